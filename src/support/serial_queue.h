@@ -1,0 +1,44 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "support/main_queue.h"
+
+namespace nivora {
+
+// Work that runs off the main thread, one task at a time in submission order.
+class SerialQueue {
+ public:
+  virtual ~SerialQueue() = default;
+  virtual void async(Task task) = 0;
+};
+
+// A serial queue backed by its own thread. Destruction runs what is already queued, then joins.
+class ThreadSerialQueue final : public SerialQueue {
+ public:
+  explicit ThreadSerialQueue(std::string label);
+  ~ThreadSerialQueue() override;
+  ThreadSerialQueue(const ThreadSerialQueue&) = delete;
+  ThreadSerialQueue& operator=(const ThreadSerialQueue&) = delete;
+
+  void async(Task task) override;
+  const std::string& label() const { return label_; }
+  // True when called from a task of this queue.
+  bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
+
+ private:
+  void run();
+
+  std::string label_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Task> tasks_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace nivora

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/system_authentication.h"
+
+namespace nivora::testing {
+
+// One evaluation asked of the fake system authentication, answered by the test.
+struct AuthenticationRequest {
+  AuthenticationPolicy policy;
+  std::string reason;
+  std::string cancelTitle;
+  AuthenticationReply reply;
+  bool answered = false;
+
+  void answer(AuthenticationResult result) {
+    if (answered) return;
+    answered = true;
+    reply(std::move(result));
+  }
+};
+
+class FakeSystemAuthentication final : public SystemAuthentication {
+ public:
+  std::shared_ptr<AuthenticationContext> makeContext() override;
+
+  std::vector<std::shared_ptr<AuthenticationRequest>> requests;
+  int invalidations = 0;
+};
+
+}  // namespace nivora::testing
