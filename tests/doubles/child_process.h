@@ -1,0 +1,45 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nivora::testing {
+
+// A program a test starts and stops: started with its own arguments and environment additions
+// (no shell), optionally fed standard input, its standard output readable; terminated (TERM, then
+// KILL) and reaped when destroyed.
+class ChildProcess {
+ public:
+  struct Options {
+    std::vector<std::string> arguments;  // arguments[0] is the program, looked up in PATH
+    std::map<std::string, std::string> environment;  // added to (or replacing in) the test's own
+    std::optional<std::string> standardInput;        // written, then closed
+    bool captureStandardOutput = false;
+    bool silenceStandardError = true;
+  };
+
+  explicit ChildProcess(Options options);
+  ~ChildProcess();
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // The next line of standard output, waiting at most `timeout`.
+  std::optional<std::string> readLine(std::chrono::milliseconds timeout);
+  // Waits for the process to end by itself; its exit status, or nothing at the deadline.
+  std::optional<int> waitForExit(std::chrono::milliseconds timeout);
+  void terminate();
+
+ private:
+  pid_t pid_ = -1;
+  int output_ = -1;
+  std::string buffered_;
+  std::optional<int> exitStatus_;
+};
+
+}  // namespace nivora::testing
