@@ -35,6 +35,8 @@ struct AuthenticationError {
   static AuthenticationError from(AuthenticationErrc code);
   // Cancelled by the user, the system or the program: callers show nothing.
   bool isCancellation() const;
+
+  bool operator==(const AuthenticationError&) const = default;
 };
 
 using AuthenticationResult = std::expected<bool, AuthenticationError>;
