@@ -2,8 +2,6 @@
 
 namespace nivora {
 
-namespace status = keychain_status;
-
 LinuxKeychain::LinuxKeychain(std::filesystem::path fileStoreFolder) : files_(std::move(fileStoreFolder)) {}
 
 KeychainStatus LinuxKeychain::copyMatching(const KeychainQuery& query,
@@ -28,27 +26,6 @@ KeychainStatus LinuxKeychain::add(const KeychainQuery& query, std::span<const st
 KeychainStatus LinuxKeychain::remove(const KeychainQuery& query) {
   return query.backend == KeychainBackend::dataProtection ? secretService_.remove(query.service, query.account)
                                                           : files_.remove(query.service, query.account);
-}
-
-std::optional<std::string> LinuxKeychain::message(KeychainStatus code) const {
-  switch (code) {
-    case status::success:
-      return "No error.";
-    case status::io:
-      return "The keyring file could not be read or written.";
-    case status::duplicateItem:
-      return "The item already exists in the keyring.";
-    case status::itemNotFound:
-      return "The item could not be found in the keyring.";
-    case status::interactionNotAllowed:
-      return "The keyring is locked, and unlocking it was not allowed.";
-    case status::internalComponent:
-      return "The keyring service reported an error.";
-    case status::missingEntitlement:
-      return "No keyring service is available in this session.";
-    default:
-      return std::nullopt;
-  }
 }
 
 }  // namespace nivora

@@ -17,7 +17,6 @@ class LinuxKeychain final : public Keychain {
   KeychainStatus add(const KeychainQuery& query, std::span<const std::uint8_t> value,
                      const std::optional<std::string>& accessible) override;
   KeychainStatus remove(const KeychainQuery& query) override;
-  std::optional<std::string> message(KeychainStatus status) const override;
 
  private:
   SecretServiceStore secretService_;

@@ -46,8 +46,9 @@ class Keychain {
   virtual KeychainStatus add(const KeychainQuery& query, std::span<const std::uint8_t> value,
                              const std::optional<std::string>& accessible) = 0;
   virtual KeychainStatus remove(const KeychainQuery& query) = 0;
-  // The text for a status, where the keychain has one.
-  virtual std::optional<std::string> message(KeychainStatus status) const = 0;
 };
+
+// The text for a status the program's keychains produce; nothing for any other status.
+std::optional<std::string> keychainStatusMessage(KeychainStatus status);
 
 }  // namespace nivora
