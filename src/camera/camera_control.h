@@ -12,6 +12,9 @@ class CameraControl {
   virtual bool hasFrameHandler() const = 0;
   virtual void setFrameHandler(FrameHandler handler) = 0;
   virtual void removeFrameHandler() = 0;
+  // Asks for the camera permission where it is not yet known, and starts the camera when it is
+  // granted.
+  virtual void requestAndStart() = 0;
   // Asks the capture session to stop; returns at once.
   virtual void stop() = 0;
 };

@@ -31,7 +31,7 @@ class CameraService final : public CameraControl, public std::enable_shared_from
 
   void refreshPermission();
   // Asks for the permission where it is not yet known, and starts the camera when it is granted.
-  void requestAndStart();
+  void requestAndStart() override;
   void start();
   void stop() override;
 

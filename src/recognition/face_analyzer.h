@@ -8,6 +8,7 @@
 #include "platform/camera_frame.h"
 #include "platform/face_engine.h"
 #include "recognition/analyzed_face.h"
+#include "recognition/face_analysis.h"
 #include "support/clock.h"
 #include "support/main_queue.h"
 #include "support/serial_queue.h"
@@ -21,7 +22,7 @@ namespace nivora {
 //
 // Lives in a shared_ptr (work holds it weakly; work queued for an analyzer that is gone ends
 // without an answer).
-class FaceAnalyzer : public std::enable_shared_from_this<FaceAnalyzer> {
+class FaceAnalyzer : public FaceAnalysis, public std::enable_shared_from_this<FaceAnalyzer> {
  public:
   static constexpr const char* queueLabel = "NivoraDarodo.face.analysis";
   // A face box narrower or lower than this fraction of the frame is too small.
@@ -37,7 +38,7 @@ class FaceAnalyzer : public std::enable_shared_from_this<FaceAnalyzer> {
 
   // Returns at once; may be called from any thread. `completion` runs on the main queue at most
   // once, and not at all when the frame is throttled, carries no image, or the analyzer is gone.
-  void analyze(const CameraFrame& frame, std::function<void(AnalyzedFace)> completion);
+  void analyze(const CameraFrame& frame, std::function<void(AnalyzedFace)> completion) override;
 
   Duration interval() const { return interval_; }
 

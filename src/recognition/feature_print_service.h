@@ -11,6 +11,7 @@
 #include "platform/face_engine.h"
 #include "platform/image.h"
 #include "recognition/feature_print.h"
+#include "recognition/feature_printing.h"
 #include "support/main_queue.h"
 #include "support/serial_queue.h"
 
@@ -22,14 +23,12 @@ namespace nivora {
 //
 // Lives in a shared_ptr (queued work holds it weakly; work that runs after the service is gone
 // completes with FeaturePrintError::unavailable).
-class FeaturePrintService : public std::enable_shared_from_this<FeaturePrintService> {
+class FeaturePrintService : public FeaturePrinting, public std::enable_shared_from_this<FeaturePrintService> {
  public:
   static constexpr const char* queueLabel = "NivoraDarodo.feature-print";
   // Side in pixels of the square a crop is normalised to.
   static constexpr int normalizedSide = 320;
 
-  using FeaturePrintCompletion = std::function<void(std::expected<FeaturePrint, std::error_code>)>;
-  using DistancesCompletion = std::function<void(std::expected<std::vector<float>, std::error_code>)>;
 
   FeaturePrintService(std::shared_ptr<FaceEngine> engine, std::shared_ptr<SerialQueue> queue,
                       std::shared_ptr<MainQueue> mainQueue);
@@ -38,12 +37,12 @@ class FeaturePrintService : public std::enable_shared_from_this<FeaturePrintServ
   std::expected<FeaturePrint, std::error_code> makeFeaturePrint(const Image& crop);
 
   // Returns at once; `completion` runs exactly once, on the main queue.
-  void makeFeaturePrintAsync(Image crop, FeaturePrintCompletion completion);
+  void makeFeaturePrintAsync(Image crop, FeaturePrintCompletion completion) override;
 
   // The distances from the crop's feature print to each enrolled print, in the enrolled list's
   // order; the first failure fails the whole request. Returns at once; `completion` runs exactly
   // once, on the main queue.
-  void distancesAsync(Image crop, std::vector<FeaturePrint> enrolled, DistancesCompletion completion);
+  void distancesAsync(Image crop, std::vector<FeaturePrint> enrolled, DistancesCompletion completion) override;
 
   // Distance between two feature prints: smaller means more alike.
   std::expected<float, std::error_code> distance(const FeaturePrint& from, const FeaturePrint& to);

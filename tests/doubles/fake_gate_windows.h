@@ -54,9 +54,11 @@ class FakeCamera final : public CameraControl {
   bool hasFrameHandler() const override { return slot.isInstalled(); }
   void setFrameHandler(FrameHandler handler) override { slot.install(std::move(handler)); }
   void removeFrameHandler() override { slot.remove(); }
+  void requestAndStart() override { ++startCount; }
   void stop() override { ++stopCount; }
 
   FrameHandlerSlot slot;
+  int startCount = 0;
   int stopCount = 0;
 };
 
