@@ -1,8 +1,6 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -17,7 +15,9 @@ class SerialQueue {
   virtual void async(Task task) = 0;
 };
 
-// A serial queue backed by its own thread. Destruction runs what is already queued, then joins.
+// A serial queue backed by its own thread. Destruction runs what is already queued, then joins —
+// unless it happens on the queue's own thread (the last owner of the queue's owner can be one of
+// its tasks): then the thread finishes the queued tasks and ends by itself.
 class ThreadSerialQueue final : public SerialQueue {
  public:
   explicit ThreadSerialQueue(std::string label);
@@ -31,13 +31,11 @@ class ThreadSerialQueue final : public SerialQueue {
   bool isCurrent() const { return std::this_thread::get_id() == thread_.get_id(); }
 
  private:
-  void run();
+  struct State;
+  static void run(const std::shared_ptr<State>& state);
 
   std::string label_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<Task> tasks_;
-  bool stopping_ = false;
+  std::shared_ptr<State> state_;
   std::thread thread_;
 };
 

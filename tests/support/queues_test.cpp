@@ -104,3 +104,30 @@ TEST(RunLoop, RunUntilGivesUpAtTheDeadline) {
 
 }  // namespace
 }  // namespace nivora
+
+namespace nivora {
+namespace {
+
+// The owner of a queue can be released by one of the queue's own tasks; the queue must then end
+// without joining its own thread.
+TEST(ThreadSerialQueue, MayBeDestroyedByItsOwnTask) {
+  RunLoop loop;
+  auto queue = std::make_shared<ThreadSerialQueue>("test.self");
+  std::weak_ptr<ThreadSerialQueue> weak = queue;
+  bool laterTaskRan = false;
+  queue->async([&loop, owner = queue, &laterTaskRan]() mutable {
+    owner->async([&loop, &laterTaskRan] { loop.post([&laterTaskRan] { laterTaskRan = true; }); });
+    owner.reset();  // not the last owner yet
+    loop.post([] {});
+  });
+  queue->async([owner = std::move(queue), &loop]() mutable {
+    owner.reset();  // the last owner: the queue is destroyed on its own thread
+    loop.post([] {});
+  });
+  // Ends once the queue is gone and the task queued before its end has run.
+  EXPECT_TRUE(loop.runUntil([&] { return weak.expired() && laterTaskRan; },
+                            std::chrono::steady_clock::now() + std::chrono::seconds(20)));
+}
+
+}  // namespace
+}  // namespace nivora
