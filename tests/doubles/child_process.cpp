@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -50,7 +51,11 @@ ChildProcess::ChildProcess(Options options) {
   posix_spawn_file_actions_init(&actions);
   if (options.standardInput) posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
   if (options.captureStandardOutput) posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-  if (options.silenceStandardError) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  if (options.captureStandardOutput && options.captureStandardError) {
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
+  } else if (options.silenceStandardError) {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);  // its own group, so stopping it stops its children
@@ -102,6 +107,17 @@ std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds time
     if (count <= 0) return std::nullopt;
     buffered_.append(chunk, static_cast<std::size_t>(count));
   }
+}
+
+std::string ChildProcess::readAll(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::string text;
+  while (auto line = readLine(std::chrono::duration_cast<std::chrono::milliseconds>(
+             deadline - std::chrono::steady_clock::now()))) {
+    text += *line + "\n";
+  }
+  text += std::exchange(buffered_, {});
+  return text;
 }
 
 std::optional<int> ChildProcess::waitForExit(std::chrono::milliseconds timeout) {

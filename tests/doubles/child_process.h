@@ -20,6 +20,8 @@ class ChildProcess {
     std::map<std::string, std::string> environment;  // added to (or replacing in) the test's own
     std::optional<std::string> standardInput;        // written, then closed
     bool captureStandardOutput = false;
+    // With captureStandardOutput: standard error goes into the same pipe.
+    bool captureStandardError = false;
     bool silenceStandardError = true;
   };
 
@@ -31,6 +33,8 @@ class ChildProcess {
   pid_t pid() const { return pid_; }
   // The next line of standard output, waiting at most `timeout`.
   std::optional<std::string> readLine(std::chrono::milliseconds timeout);
+  // Everything the process writes until it closes its output, waiting at most `timeout`.
+  std::string readAll(std::chrono::milliseconds timeout);
   // Waits for the process to end by itself; its exit status, or nothing at the deadline.
   std::optional<int> waitForExit(std::chrono::milliseconds timeout);
   void terminate();

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "camera/camera_service.h"
+#include "platform/face_engine.h"
+#include "recognition/face_analysis.h"
+#include "recognition/feature_print_service.h"
+#include "storage/face_profile_store.h"
+#include "support/clock.h"
+#include "support/main_queue.h"
+
+namespace nivora {
+
+// The real face engine and what is made of it: the shared feature-print service (on its own
+// queue) and a factory that gives every session an analyzer of its own (on its own queue).
+struct FaceServices {
+  std::shared_ptr<FaceEngine> engine;
+  std::shared_ptr<FeaturePrintService> featurePrintService;
+  FaceAnalyzerFactory makeAnalyzer;
+};
+
+// Loads and checks the model files; the error is a description for the user.
+std::expected<FaceServices, std::string> loadFaceServices(std::shared_ptr<MainQueue> mainQueue,
+                                                          std::shared_ptr<const Clock> clock);
+
+// The face profile store over the user's keyring (the session's Secret Service, or the private
+// file store without one), with a feature-print service of its own for archiving.
+std::shared_ptr<FaceProfileStore> makeFaceProfileStore(std::shared_ptr<FaceEngine> engine,
+                                                       std::shared_ptr<MainQueue> mainQueue);
+
+// The camera: `source` as NIVORA_CAMERA takes it ("" for the first capture device).
+std::shared_ptr<CameraService> makeCameraService(const std::string& source, std::shared_ptr<MainQueue> mainQueue);
+
+}  // namespace nivora
