@@ -3,11 +3,13 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/face_command.h"
 #include "app/session_commands.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
-  const std::vector<nivora::cli::Command> commands = nivora::cli::sessionCommands();
+  std::vector<nivora::cli::Command> commands{nivora::cli::faceCommand()};
+  for (auto& command : nivora::cli::sessionCommands()) commands.push_back(std::move(command));
   const auto startDesktop = [](nivora::cli::Streams streams) {
     streams.err << "nivora-darodo: the desktop program is not part of this build yet; "
                    "see 'nivora-darodo --help' for what it can do.\n";

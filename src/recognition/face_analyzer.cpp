@@ -36,7 +36,7 @@ void FaceAnalyzer::analyze(const CameraFrame& frame, std::function<void(Analyzed
     // must not be destroyed on the analyzer's own queue (a queue cannot join its own thread), so
     // the final release happens on the main queue.
     auto mainQueue = self->mainQueue_;
-    mainQueue->post([released = std::move(self)] {});
+    mainQueue->post([released = std::move(self)]() mutable { released.reset(); });
   });
 }
 

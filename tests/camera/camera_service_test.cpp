@@ -16,7 +16,7 @@ class CameraServiceTest : public ::testing::Test {
   }
   // Lets every queue run until nothing is left.
   void settle() {
-    while (sessionQueue->runAll() + outputQueue->runAll() + mainQueue->runUntilIdle() > 0) {
+    while (sessionQueue->runUntilIdle() + outputQueue->runUntilIdle() + mainQueue->runUntilIdle() > 0) {
     }
   }
 
@@ -136,15 +136,15 @@ TEST_F(CameraServiceTest, FramesReachTheHandlerOnTheOutputQueueAndLateOnesAreDro
   device->deliver(CameraFrame{Image(1, 1, {0, 0, 0}), {}});
   device->deliver(CameraFrame{Image(2, 1, {0, 0, 0, 0, 0, 0}), {}});  // arrives while the first is in flight
   EXPECT_TRUE(widths.empty()) << "delivered on the output queue, not the capture thread";
-  outputQueue->runAll();
+  outputQueue->runUntilIdle();
   device->deliver(CameraFrame{Image(3, 1, std::vector<std::uint8_t>(9)), {}});
-  outputQueue->runAll();
+  outputQueue->runUntilIdle();
   EXPECT_EQ(widths, (std::vector<int>{1, 3}));
 
   service->removeFrameHandler();
   EXPECT_FALSE(service->hasFrameHandler());
   device->deliver();
-  outputQueue->runAll();
+  outputQueue->runUntilIdle();
   EXPECT_EQ(widths.size(), 2u);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <mutex>
 
@@ -7,7 +8,7 @@
 
 namespace nivora::testing {
 
-// A serial queue whose tasks run only when the test says so, on the test's thread.
+// A serial queue that runs nothing until the test says so, on the test's own thread.
 class ManualSerialQueue final : public SerialQueue {
  public:
   void async(Task task) override {
@@ -16,13 +17,13 @@ class ManualSerialQueue final : public SerialQueue {
   }
 
   // Runs queued tasks, including those they queue, until none is left. Returns how many ran.
-  std::size_t runAll() {
+  std::size_t runUntilIdle() {
     std::size_t ran = 0;
-    while (runOne()) ++ran;
+    while (runNext()) ++ran;
     return ran;
   }
 
-  bool runOne() {
+  bool runNext() {
     Task task;
     {
       std::lock_guard lock(mutex_);

@@ -27,7 +27,7 @@ class SessionFixture : public ::testing::Test {
   }
   static AnalyzedFace unusable(FaceGuidance guidance = FaceGuidance::noFace) { return AnalyzedFace{guidance, {}, {}, {}}; }
   static std::vector<FeaturePrint> profile(std::size_t count = 5) {
-    return std::vector<FeaturePrint>(count, FeaturePrint({0.1f, 0.2f, 0.3f, 0.4f}));
+    return std::vector<FeaturePrint>(count, FeaturePrint({0.1f, 0.2f, 0.3f}));
   }
 
   // A frame arrives from the camera and the analyzer answers it at once.
@@ -51,7 +51,7 @@ class SessionFixture : public ::testing::Test {
   std::shared_ptr<FakeKeychain> keychain = std::make_shared<FakeKeychain>();
   std::shared_ptr<FaceProfileStore> store = std::make_shared<FaceProfileStore>(
       "rod.edividavudaz.avidivu", "primary-face-profile",
-      std::make_shared<FeaturePrintService>(std::make_shared<FakeFaceEngine>(4), std::make_shared<ManualSerialQueue>(),
+      std::make_shared<FeaturePrintService>(std::make_shared<FakeFaceEngine>(), std::make_shared<ManualSerialQueue>(),
                                             std::make_shared<ManualMainQueue>(clock)),
       keychain);
   std::vector<Duration> analyzerIntervals;

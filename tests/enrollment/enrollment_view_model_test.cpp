@@ -23,7 +23,7 @@ class EnrollmentTest : public SessionFixture {
         case 'p': frame(unusable(FaceGuidance::poorQuality)); break;
         case 'c': frame(AnalyzedFace{FaceGuidance::valid, std::nullopt, 0.3, {}}); break;
         case '+': clock->advance(seconds(0.3)); break;
-        case 'r': printing->answerFeaturePrint(FeaturePrint({1, 2, 3, 4})); break;
+        case 'r': printing->answerFeaturePrint(FeaturePrint({1, 2, 3})); break;
         case 'f': printing->answerFeaturePrint(std::unexpected(std::make_error_code(std::errc::io_error))); break;
         case 's': session->stop(); break;
         case 'S': session->start(); break;
@@ -153,7 +153,7 @@ TEST_F(EnrollmentTest, AReleasedSessionLeavesItsCallbacksHarmless) {
   camera->slot.deliver(CameraFrame{});
   session.reset();
   analyzer->answer(usable());
-  printing->answerFeaturePrint(FeaturePrint({1, 2, 3, 4}));
+  printing->answerFeaturePrint(FeaturePrint({1, 2, 3}));
   EXPECT_TRUE(camera->slot.deliver(CameraFrame{}));
   EXPECT_TRUE(analyzer->pending.empty()) << "a frame after the session is gone reaches no analyzer";
 }

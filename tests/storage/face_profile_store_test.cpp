@@ -21,7 +21,7 @@ class FaceProfileStoreTest : public ::testing::Test {
   std::vector<FeaturePrint> prints(float seed, std::size_t count = 5) const {
     std::vector<FeaturePrint> result;
     for (std::size_t index = 0; index < count; ++index) {
-      result.emplace_back(std::vector<float>{seed, seed + index, 0.5f, -1.0f});
+      result.emplace_back(std::vector<float>{seed, seed + index, -1.0f});
     }
     return result;
   }
@@ -29,7 +29,7 @@ class FaceProfileStoreTest : public ::testing::Test {
 
   std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
   std::shared_ptr<FeaturePrintService> service = std::make_shared<FeaturePrintService>(
-      std::make_shared<FakeFaceEngine>(4), std::make_shared<ManualSerialQueue>(), std::make_shared<ManualMainQueue>(clock));
+      std::make_shared<FakeFaceEngine>(), std::make_shared<ManualSerialQueue>(), std::make_shared<ManualMainQueue>(clock));
   std::shared_ptr<FakeKeychain> keychain = std::make_shared<FakeKeychain>();
   FaceProfileStore store{"rod.edividavudaz.avidivu", "primary-face-profile", service, keychain};
 };
@@ -138,7 +138,7 @@ TEST_F(FaceProfileStoreTest, AFailedSaveLeavesThePreviousProfileAndAnUnarchivabl
   EXPECT_EQ(keychain->dataProtection.item, archived(1));
 
   keychain->calls.clear();
-  const auto mixed = store.save({FeaturePrint({1, 2, 3, 4}), FeaturePrint({1})});
+  const auto mixed = store.save({FeaturePrint({1, 2, 3}), FeaturePrint({1})});
   ASSERT_FALSE(mixed);
   EXPECT_EQ(mixed.error(), FeaturePrintArchiveError::cannotArchive);
   EXPECT_TRUE(keychain->calls.empty());
