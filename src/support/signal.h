@@ -17,7 +17,7 @@ class Signal {
  public:
   using Slot = std::function<void(const Args&...)>;
 
-  Subscription subscribe(Slot slot) {
+  Subscription subscribe(Slot slot) const {
     auto entry = std::make_shared<Entry>(Entry{std::move(slot), true});
     state_->entries.push_back(entry);
     std::weak_ptr<State> weakState = state_;
@@ -68,7 +68,7 @@ class Published {
     value_ = std::move(value);
   }
 
-  Subscription subscribe(std::function<void(const T&)> onWillChange) {
+  Subscription subscribe(std::function<void(const T&)> onWillChange) const {
     return willChange_.subscribe(std::move(onWillChange));
   }
 
