@@ -17,6 +17,9 @@ QStringList warnings;
 
 void recordQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
   if (type == QtDebugMsg || type == QtInfoMsg) return;
+  // Qt's X11 plugin notes window-manager messages it has no use for (openbox sends
+  // _KDE_WM_CHANGE_STATE); they are the desktop's, not the program's.
+  if (message.startsWith(QLatin1String("Unhandled client message"))) return;
   QMutexLocker lock(&warningsMutex);
   warnings.append(message);
 }

@@ -39,8 +39,13 @@ class QmlTest : public ::testing::Test {
   // Runs the window's events for a short while (animations, queued calls).
   void processEvents();
 
+
+ public:
+  // Items found by objectName in the tree under `root` (delegates included).
   static QQuickItem* find(QQuickItem* root, const QString& objectName);
   static std::vector<QQuickItem*> findAll(QQuickItem* root, const QString& objectName);
+
+ protected:
 
   struct Launch {
     QString program;

@@ -117,13 +117,28 @@ bool XClient::isViewable(xcb_window_t window) const {
   return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
-xcb_window_t XClient::createWindow(int x, int y, int width, int height) {
+xcb_window_t XClient::topmostManaged() const {
+  const auto windows = stacking();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    auto attributes =
+        reply(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, *it), nullptr));
+    if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && !attributes->override_redirect) return *it;
+  }
+  return XCB_WINDOW_NONE;
+}
+
+xcb_window_t XClient::createWindow(int x, int y, int width, int height, bool keepAbove) {
   const xcb_window_t window = xcb_generate_id(connection_);
   const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
   const std::uint32_t values[] = {screen->white_pixel};
   xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, static_cast<std::int16_t>(x),
                     static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
                     0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+  if (keepAbove) {
+    const xcb_atom_t above = atom("_NET_WM_STATE_ABOVE");
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1,
+                        &above);
+  }
   xcb_map_window(connection_, window);
   xcb_flush(connection_);
   return window;

@@ -63,8 +63,12 @@ class XClient {
   // The root's children, bottom to top.
   std::vector<xcb_window_t> stacking() const;
   bool isViewable(xcb_window_t window) const;
-  // A plain top-level window of this client, mapped.
-  xcb_window_t createWindow(int x, int y, int width, int height);
+  // The highest viewable window that the window manager stacks (override-redirect windows such
+  // as menus and the window manager's own helpers left out).
+  xcb_window_t topmostManaged() const;
+  // A plain top-level window of this client, mapped; `keepAbove` asks the window manager to keep
+  // it above normal windows, as the panel itself does.
+  xcb_window_t createWindow(int x, int y, int width, int height, bool keepAbove = false);
   std::uint8_t grabKeyboard();
   void ungrabKeyboard();
   // Presses and releases a key through the XTEST extension.
