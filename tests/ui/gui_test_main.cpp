@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <csignal>
 #include <cstdlib>
 
 #include "tests/ui/x_session.h"
@@ -10,6 +11,19 @@
 namespace nivora::testing {
 void recordQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message);
 }
+
+namespace {
+
+// A crashing test must not leave its X server and window manager behind.
+std::vector<pid_t> sessionGroups;
+
+void stopSessionAndDie(int signal) {
+  for (const pid_t group : sessionGroups) ::kill(-group, SIGKILL);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
@@ -20,6 +34,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "The test X server (Xvfb with openbox) did not start.\n");
     return 1;
   }
+  sessionGroups = session.processGroups();
+  for (const int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGTERM, SIGINT}) std::signal(signal, stopSessionAndDie);
   ::setenv("QT_QPA_PLATFORM", "xcb", 1);
   // One thread draws, so a frame's polish and drawing happen in a known order.
   ::setenv("QSG_RENDER_LOOP", "basic", 1);

@@ -55,6 +55,13 @@ XSession::XSession(Options options) {
            });
 }
 
+std::vector<pid_t> XSession::processGroups() const {
+  std::vector<pid_t> groups;
+  if (windowManager_) groups.push_back(windowManager_->pid());
+  if (server_) groups.push_back(server_->pid());
+  return groups;
+}
+
 XSession::~XSession() {
   windowManager_.reset();
   server_.reset();

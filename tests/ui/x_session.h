@@ -26,6 +26,9 @@ class XSession {
   ~XSession();
 
   const std::string& display() const { return display_; }
+  // The process groups of the server and the window manager, for stopping them from a signal
+  // handler when the test process dies.
+  std::vector<pid_t> processGroups() const;
   bool isReady() const { return ready_; }
 
  private:

@@ -22,9 +22,9 @@ Rectangle {
 
     // A soft accent glow behind the panel: a 420-point disc, blurred.
     RadialGradient {
-        anchors.centerIn: parent
-        width: 620
-        height: 620
+        anchors.fill: parent
+        horizontalRadius: 310
+        verticalRadius: 310
         gradient: Gradient {
             GradientStop { position: 0.0; color: DesignSystem.withAlpha(DesignSystem.accent, 0.09) }
             GradientStop { position: 0.3; color: DesignSystem.withAlpha(DesignSystem.accent, 0.075) }

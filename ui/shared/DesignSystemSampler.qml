@@ -107,6 +107,7 @@ Rectangle {
                 cornerRadius: 24
                 padding: 26
                 Layout.fillWidth: true
+                Layout.alignment: Qt.AlignTop
                 contentItem: ColumnLayout {
                     spacing: 14
                     Caption { text: "SYMBOLS" }
