@@ -9,6 +9,8 @@
 #include <QQuickItem>
 #include <QScreen>
 #include <QFile>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -193,6 +195,27 @@ TEST_F(GatePanel, TheScreenInsideGetsTheKeysFirst) {
   EXPECT_TRUE(eventually([&] { return authenticated == 1; }));
   EXPECT_EQ(panelLeaves, 0);
   EXPECT_EQ(x.activeWindow(), activeBefore) << "the terminal is still the active window";
+}
+
+TEST(GatePanelKeys, EscapeAndTheCloseShortcutsLeaveOtherKeysDoNot) {
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool leaves;
+  };
+  for (const auto& c : std::vector<Case>{
+           {Qt::Key_Escape, Qt::NoModifier, true},
+           {Qt::Key_W, Qt::ControlModifier, true},       // the desktop's close shortcut
+           {Qt::Key_F4, Qt::AltModifier, true},          // the window manager's, which the grab keeps from it
+           {Qt::Key_Period, Qt::ControlModifier, true},
+           {Qt::Key_Escape, Qt::ShiftModifier, false},
+           {Qt::Key_W, Qt::NoModifier, false},           // typing a password
+           {Qt::Key_Return, Qt::NoModifier, false},
+           {Qt::Key_Tab, Qt::AltModifier, false},
+       }) {
+    const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers);
+    EXPECT_EQ(ui::GatePanelView::isLeaveKey(event), c.leaves) << QKeySequence(c.key | c.modifiers).toString().toStdString();
+  }
 }
 
 // The whole road: the protection controller gates an application on this X server, Escape leaves

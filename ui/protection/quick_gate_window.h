@@ -24,8 +24,9 @@ class GatePanelView final : public QQuickView {
  public:
   GatePanelView(QQmlEngine* engine, std::function<void()> onLeaveRequested);
 
-  // Whether a key press asks to get away from the gate: Escape, Ctrl+period, the desktop's close
-  // shortcut (Ctrl+W, Ctrl+F4) or the window manager's Alt+F4, which the keyboard grab keeps from it.
+  // Whether a key press asks to get away from the gate: Escape, Ctrl+period, the close shortcut as
+  // the desktop defines it (Ctrl+W), or the window manager's Alt+F4, which the keyboard grab keeps
+  // from the window manager.
   static bool isLeaveKey(const QKeyEvent& event);
 
  protected:
