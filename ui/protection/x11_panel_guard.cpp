@@ -147,7 +147,10 @@ void X11PanelGuard::checkStacking() {
   }
   if (index >= count) return;
 
-  const QRect panelArea = panel_->geometry();
+  // X reports device pixels; Qt's geometry is in device-independent pixels from the screen's corner.
+  const double ratio = panel_->devicePixelRatio();
+  const QRect logical = panel_->geometry();
+  const QRect panelArea(logical.topLeft(), logical.size() * ratio);
   bool covered = false;
   // Children come bottom to top: look at those above the panel.
   for (int i = index + 1; i < count && !covered; ++i) {

@@ -24,8 +24,8 @@ Item {
 
     readonly property bool reduceMotion: Motion.reduced
     readonly property bool flash: pulse.active
-    // The arc turns while the check is active, unless motion is reduced.
-    readonly property bool scanning: isActive && !reduceMotion
+    // The arc turns while the check is active and the panel shown, unless motion is reduced.
+    readonly property bool scanning: isActive && !reduceMotion && visible
     readonly property bool showsSteps: isCount(completedSteps) && isCount(totalSteps)
     readonly property bool screenEdge: style === CameraNotchView.Style.ScreenEdge
 
