@@ -6,6 +6,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/password_prompter.h"
+
 namespace nivora {
 
 enum class AuthenticationPolicy {
@@ -53,6 +55,10 @@ class AuthenticationContext {
   virtual void evaluatePolicy(AuthenticationPolicy policy, std::string localizedReason, AuthenticationReply reply) = 0;
   // Ends the context; an evaluation still running replies with appCancel.
   virtual void invalidate() = 0;
+  // Where this context's questions are answered, for authentication whose prompt the program draws
+  // itself (the gate panel's own password field). Without one, the service's default prompter
+  // is used. Contexts whose prompt the system draws ignore it.
+  virtual void setPasswordPrompter(std::shared_ptr<PasswordPrompter> prompter) { (void)prompter; }
 };
 
 class SystemAuthentication {
