@@ -21,8 +21,10 @@ EnrollmentViewModel::EnrollmentViewModel(std::shared_ptr<CameraControl> camera, 
       store_(std::move(store)),
       clock_(std::move(clock)) {}
 
-std::string EnrollmentViewModel::poseInstruction() const {
-  switch (sampleCount_.get()) {
+std::string EnrollmentViewModel::poseInstruction() const { return poseInstruction(sampleCount_.get()); }
+
+std::string EnrollmentViewModel::poseInstruction(int sampleCount) {
+  switch (sampleCount) {
     case 0:
       return "Look straight at the camera";
     case 1:

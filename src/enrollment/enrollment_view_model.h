@@ -53,6 +53,8 @@ class EnrollmentViewModel : public std::enable_shared_from_this<EnrollmentViewMo
   void clearErrorMessage() { errorMessage_.set(std::nullopt); }
   // The direction for the next sample (advice only: head pose is not measured).
   std::string poseInstruction() const;
+  // The direction for the sample after `sampleCount` samples.
+  static std::string poseInstruction(int sampleCount);
   bool isRunning() const { return activeCaptureID_.has_value(); }
 
  private:
