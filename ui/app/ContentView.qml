@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Window
 import Qt5Compat.GraphicalEffects
 import Nivora
 
@@ -24,6 +25,17 @@ Rectangle {
     implicitHeight: 720
 
     Component.onCompleted: app.startProtectionMonitoring()
+
+    // Quitting asks for the password (the program decides); closing only closes the window.
+    Shortcut {
+        sequences: [StandardKey.Quit]
+        onActivated: home.app.quit()
+    }
+    Shortcut {
+        sequences: [StandardKey.Close]
+        enabled: home.Window.window !== null
+        onActivated: home.Window.window.close()
+    }
 
     // The window's default action.
     Shortcut {
