@@ -23,8 +23,8 @@ namespace nivora::testing {
 // An application model over test doubles of every desktop service: a password prompt the test
 // answers, settings in memory with "org.example.P" protected and protection on, the program
 // running as "viv.ududuverozed.prototype".
-class AppModelFixture : public ::testing::Test {
- protected:
+class AppModelHarness {
+ public:
   std::shared_ptr<AppModel> makeModel() {
     auto archiver = std::make_shared<FeaturePrintService>(std::make_shared<FakeFaceEngine>(),
                                                           std::make_shared<ManualSerialQueue>(), queue);
@@ -40,12 +40,12 @@ class AppModelFixture : public ::testing::Test {
     services.actionAuthorization = authorization;
     services.mainWindowPresenter = MainWindowPresenter::create(
         {queue, [] { return true; }, [] {}, [this](auto handler) { return program->onDidBecomeActive(handler); }});
-    services.camera = CameraService::create(std::make_shared<FakeCaptureDevice>(), queue,
+    services.camera = CameraService::create(captureDeviceDouble, queue,
                                             std::make_shared<ManualSerialQueue>(), std::make_shared<ManualSerialQueue>());
     services.featurePrintService = archiver;
     services.preferences = preferences;
-    services.applicationDirectory = std::make_shared<FakeDirectory>();
-    services.loginItemService = std::make_shared<FakeLoginItemService>();
+    services.applicationDirectory = directoryDouble;
+    services.loginItemService = loginItemDouble;
     services.protection = ProtectionEnvironment{workspace, program, screens, windows, queue, clock};
     return AppModel::create(store, std::move(services));
   }
@@ -57,7 +57,8 @@ class AppModelFixture : public ::testing::Test {
   }
   std::set<std::string> protectedSet() const { return model->protectionSettings()->protectedBundleIdentifiers(); }
 
-  void SetUp() override {
+  // The program is running and "org.example.P" is protected, with protection on.
+  void arrange() {
     workspace->launch("viv.ududuverozed.prototype", 1);
     preferences->setValue(AppProtectionSettings::enabledKey, true);
     preferences->setValue(AppProtectionSettings::protectedBundleIdentifiersKey,
@@ -72,11 +73,20 @@ class AppModelFixture : public ::testing::Test {
   std::shared_ptr<FakeGateWindows> windows = std::make_shared<FakeGateWindows>();
   std::shared_ptr<FakeKeychain> keychain = std::make_shared<FakeKeychain>();
   std::shared_ptr<MemoryPreferences> preferences = std::make_shared<MemoryPreferences>();
+  std::shared_ptr<FakeCaptureDevice> captureDeviceDouble = std::make_shared<FakeCaptureDevice>();
+  std::shared_ptr<FakeDirectory> directoryDouble = std::make_shared<FakeDirectory>();
+  std::shared_ptr<FakeLoginItemService> loginItemDouble = std::make_shared<FakeLoginItemService>();
   std::shared_ptr<FaceProfileStore> store;
   std::shared_ptr<ProtectionActionAuthorization> authorization;
   std::vector<std::string> prompts;
   AuthenticationReply pendingReply;
   std::shared_ptr<AppModel> model;
+};
+
+// The harness as a test fixture.
+class AppModelFixture : public ::testing::Test, public AppModelHarness {
+ protected:
+  void SetUp() override { arrange(); }
 };
 
 }  // namespace nivora::testing

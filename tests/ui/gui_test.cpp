@@ -48,6 +48,8 @@ QmlTest::QmlTest() {
 QmlTest::~QmlTest() {
   // Items go before the window and the engine they came from.
   for (auto* child : window->contentItem()->childItems()) delete child;
+  // Items released with deleteLater (list delegates) go before the window and engine too.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   window.reset();
   engine.reset();
 }

@@ -2,7 +2,7 @@
 // on it (xcb), with every Qt warning recorded so that tests can fail on them.
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <csignal>
 #include <cstdlib>
 
@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   ::setenv("QSG_RENDER_LOOP", "basic", 1);
   ::unsetenv("NIVORA_REDUCE_MOTION");
   qInstallMessageHandler(nivora::testing::recordQtMessage);
-  QGuiApplication application(argc, argv);
+  // Widgets too: the tray menu is a QMenu.
+  QApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }

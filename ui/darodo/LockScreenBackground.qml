@@ -17,6 +17,7 @@ Item {
         }
     }
     RadialGradient {
+        id: glowLayer
         objectName: "lockGlow"
         x: (background.width - width) / 2
         y: (background.height - height) / 2 + 160
@@ -28,8 +29,8 @@ Item {
             ColorAnimation { duration: 350; easing.type: Easing.BezierSpline; easing.bezierCurve: DesignSystem.easeInOut }
         }
         gradient: Gradient {
-            GradientStop { position: 0.0; color: DesignSystem.withAlpha(parent.shown, 0.09) }
-            GradientStop { position: 0.45; color: DesignSystem.withAlpha(parent.shown, 0.06) }
+            GradientStop { position: 0.0; color: DesignSystem.withAlpha(glowLayer.shown, 0.09) }
+            GradientStop { position: 0.45; color: DesignSystem.withAlpha(glowLayer.shown, 0.06) }
             GradientStop { position: 0.75; color: "transparent" }
         }
     }

@@ -20,10 +20,7 @@ Rectangle {
     readonly property ProtectionSettingsBridge settings: app.settings
     readonly property ApplicationCatalogBridge catalog: app.catalog
     readonly property LaunchAtLoginBridge launchAtLogin: app.launchAtLogin
-    readonly property var filteredApplications: {
-        catalog.applications
-        return catalog.filtered(searchText)
-    }
+    readonly property var filteredApplications: catalog.filtered(catalog.applications, searchText)
 
     color: DesignSystem.background
     implicitWidth: 920
@@ -429,10 +426,8 @@ Rectangle {
                                 anchors.fill: parent
                                 from: 0; to: 0.25; lineWidth: 2
                                 color: DesignSystem.secondaryText
-                                RotationAnimation on rotation {
-                                    running: spinner.visible && !Motion.reduced
-                                    from: 0; to: 360; duration: 900; loops: Animation.Infinite
-                                }
+                                // Still: the scan runs on the main thread, which draws nothing
+                                // until it is over.
                             }
                         }
                         NivoraText { text: "Finding applications…"; font.pixelSize: 11; color: DesignSystem.secondaryText }

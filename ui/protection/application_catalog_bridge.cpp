@@ -26,10 +26,10 @@ ApplicationCatalogBridge::ApplicationCatalogBridge(std::shared_ptr<ApplicationCa
 
 void ApplicationCatalogBridge::refresh() { catalog_->refresh(); }
 
-QVariantList ApplicationCatalogBridge::filtered(const QString& text) const {
-  if (text.isEmpty()) return applications();
+QVariantList ApplicationCatalogBridge::filtered(const QVariantList& applications, const QString& text) {
+  if (text.isEmpty()) return applications;
   QVariantList matches;
-  for (const auto& entry : applications()) {
+  for (const auto& entry : applications) {
     const auto map = entry.toMap();
     if (map.value(QStringLiteral("displayName")).toString().contains(text, Qt::CaseInsensitive) ||
         map.value(QStringLiteral("bundleIdentifier")).toString().contains(text, Qt::CaseInsensitive)) {

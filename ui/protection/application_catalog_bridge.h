@@ -33,9 +33,9 @@ class ApplicationCatalogBridge : public QObject {
   bool isRefreshing() const { return isRefreshing_.value(); }
 
   Q_INVOKABLE void refresh();
-  // The applications whose display name or bundle identifier contains `text`, ignoring case, in
-  // catalog order; all of them for an empty text. The text is used as typed.
-  Q_INVOKABLE QVariantList filtered(const QString& text) const;
+  // Those of `applications` whose display name or bundle identifier contains `text`, ignoring
+  // case, in their order; all of them for an empty text. The text is used as typed.
+  Q_INVOKABLE static QVariantList filtered(const QVariantList& applications, const QString& text);
 
  Q_SIGNALS:
   void applicationsChanged();
