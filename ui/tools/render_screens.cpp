@@ -99,8 +99,6 @@ int main(int argc, char** argv) {
        {{"permission", 0}}},
       {"camera-permission-settings.png", "qrc:/Nivora/camera/CameraPermissionView.qml", {1040, 700},
        {{"permission", 2}}},
-      {"gate-placeholder.png", nivora::ui::QuickGateWindowFactory::placeholderComponent().toString(), {1280, 800},
-       {{"gate", QVariant::fromValue(gate.get())}}},
   };
   bool ok = true;
   for (const auto& shot : shots) ok = render(engine, shot, folder) && ok;
