@@ -208,7 +208,7 @@ TEST_F(AppUnlockGateView, BackToOtherAppsAndEscapeLeaveOnce) {
     if (byKey) {
       key(Qt::Key_Escape);
     } else {
-      EXPECT_EQ(text("buttonLabel"), "Back to other apps");
+      EXPECT_EQ(find(item("gateLeaveButton"), "buttonLabel")->property("text").toString(), "Back to other apps");
       EXPECT_EQ(accessibleText("gateLeaveButton", QAccessible::Description),
                 "Keeps this app locked and returns to your previous app");
       click("gateLeaveButton");
@@ -318,6 +318,16 @@ TEST_F(AppUnlockGateView, CancellingThePasswordCardReturnsToTheFaceCheckWithoutA
     delete screen;
     screen = nullptr;
   }
+}
+
+TEST_F(AppUnlockGateView, LeavingStaysPossibleWhileThePasswordCardShows) {
+  ASSERT_TRUE(show());
+  auto request = askForPassword();
+  ASSERT_TRUE(request);
+  ASSERT_TRUE(property("gatePromptLayer", "visible").toBool());
+  click("gateLeaveButton");
+  EXPECT_EQ(outcomes, std::vector<std::string>{"leave"});
+  EXPECT_EQ(authentication->invalidations, 1) << "the prompt is dismissed";
 }
 
 TEST_F(AppUnlockGateView, MessagesOfTheStackShowOnTheCard) {

@@ -64,30 +64,6 @@ Rectangle {
             }
         }
 
-        RowLayout {
-            objectName: "gateTopBar"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.top: parent.top
-            anchors.leftMargin: 28
-            anchors.rightMargin: 28
-            anchors.topMargin: 18
-
-            AppMark {
-                compact: true
-                opacity: 0.72
-            }
-            Item { Layout.fillWidth: true }
-            NivoraSecondaryButton {
-                objectName: "gateLeaveButton"
-                text: "Back to other apps"
-                symbol: "arrow.left"
-                focusPolicy: Qt.NoFocus
-                Accessible.description: "Keeps this app locked and returns to your previous app"
-                onClicked: screen.gate.leave()
-            }
-        }
-
         ColumnLayout {
             objectName: "gateCentre"
             anchors.centerIn: parent
@@ -220,16 +196,16 @@ Rectangle {
                 }
             }
 
-            RowLayout {
+            Row {
                 objectName: "gateSystemAuthenticationError"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 14
-                Layout.maximumWidth: 430
                 visible: screen.gate.systemAuthenticationError !== ""
                 spacing: 6
                 Accessible.role: Accessible.StaticText
                 Accessible.name: "Authentication error: " + screen.gate.systemAuthenticationError
                 SymbolImage {
+                    y: Math.round((errorText.font.pixelSize * 1.3 - height) / 2)
                     symbol: "exclamationmark.circle"
                     size: 10
                     weight: "medium"
@@ -237,8 +213,9 @@ Rectangle {
                     Accessible.ignored: true
                 }
                 Text {
+                    id: errorText
                     objectName: "gateSystemAuthenticationErrorText"
-                    Layout.maximumWidth: 410
+                    width: Math.min(implicitWidth, 414)
                     text: screen.gate.systemAuthenticationError
                     color: DesignSystem.danger
                     font.family: DesignSystem.fontFamily
@@ -316,6 +293,31 @@ Rectangle {
             symbol: "touchid"
             scale: promptLayer.opacity < 1 ? 0.97 + 0.03 * promptLayer.opacity : 1
             onCancelled: screen.gate.cancelSystemAuthentication()
+        }
+    }
+
+    // The way back stays in reach while the password card shows.
+    RowLayout {
+        objectName: "gateTopBar"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: 28
+        anchors.rightMargin: 28
+        anchors.topMargin: 18
+
+        AppMark {
+            compact: true
+            opacity: 0.72
+        }
+        Item { Layout.fillWidth: true }
+        NivoraSecondaryButton {
+            objectName: "gateLeaveButton"
+            text: "Back to other apps"
+            symbol: "arrow.left"
+            focusPolicy: Qt.NoFocus
+            Accessible.description: "Keeps this app locked and returns to your previous app"
+            onClicked: screen.gate.leave()
         }
     }
 }

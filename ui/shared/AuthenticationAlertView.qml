@@ -8,7 +8,7 @@ Rectangle {
     objectName: "authenticationAlertView"
     required property AuthenticationAlert model
 
-    color: DesignSystem.background
+    color: DesignSystem.backgroundRaised
     implicitWidth: 440
     implicitHeight: body.implicitHeight + 2 * 28
     focus: true

@@ -16,6 +16,8 @@ Item {
     property string fallbackCancelTitle: "Cancel"
     property string submitTitle: "Authenticate"
     property string symbol: "lock.fill"
+    // Drawn on a raised surface of its own; a window that is the card shows its content only.
+    property bool framed: true
     // The cancel button, Escape in the field, or the window's close: the host decides what cancel means.
     signal cancelled()
 
@@ -42,11 +44,12 @@ Item {
         id: surface
         objectName: "passwordPromptSurface"
         anchors.fill: parent
+        visible: card.framed
         radius: 26
         color: DesignSystem.backgroundRaised
         border.width: 1
         border.color: DesignSystem.strokeStrong
-        layer.enabled: true
+        layer.enabled: visible
         layer.effect: DropShadow {
             transparentBorder: true
             color: Qt.rgba(0, 0, 0, 0.55)

@@ -8,17 +8,17 @@ Rectangle {
     objectName: "passwordPromptDialog"
     required property PasswordPromptBridge prompt
 
-    color: DesignSystem.background
+    color: DesignSystem.backgroundRaised
     focus: true
     Keys.onEscapePressed: dialog.prompt.cancel()
-    implicitWidth: 470
-    implicitHeight: card.implicitHeight + 40
+    implicitWidth: 440
+    implicitHeight: card.implicitHeight
 
     PasswordPromptCard {
         id: card
         objectName: "passwordPromptDialogCard"
         anchors.fill: parent
-        anchors.margins: 20
+        framed: false
         prompt: dialog.prompt
         fallbackCancelTitle: "Cancel"
         submitTitle: "Authenticate"
