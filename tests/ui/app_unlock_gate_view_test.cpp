@@ -305,8 +305,11 @@ TEST_F(AppUnlockGateView, CancellingThePasswordCardReturnsToTheFaceCheckWithoutA
     auto request = askForPassword();
     ASSERT_TRUE(request);
     typeText(window.get(), "abc");
+    auto* field = qobject_cast<ui::SecretTextField*>(item("passwordPromptField"));
+    ASSERT_EQ(field->length(), 3);
     c.cancel();
     EXPECT_EQ(answers, (std::vector<std::optional<std::string>>{std::nullopt})) << "the user's cancel";
+    EXPECT_EQ(field->length(), 0) << "what was typed is wiped";
     request->prompter->close();
     request->answer(std::unexpected(AuthenticationError::from(AuthenticationErrc::userCancel)));
     settle();
@@ -325,9 +328,13 @@ TEST_F(AppUnlockGateView, LeavingStaysPossibleWhileThePasswordCardShows) {
   auto request = askForPassword();
   ASSERT_TRUE(request);
   ASSERT_TRUE(property("gatePromptLayer", "visible").toBool());
+  typeText(window.get(), "half");
   click("gateLeaveButton");
   EXPECT_EQ(outcomes, std::vector<std::string>{"leave"});
   EXPECT_EQ(authentication->invalidations, 1) << "the prompt is dismissed";
+  request->prompter->close();  // what the authentication stack does when its context is invalidated
+  settle();
+  EXPECT_EQ(property("passwordPromptField", "length").toInt(), 0) << "what was typed is wiped";
 }
 
 TEST_F(AppUnlockGateView, MessagesOfTheStackShowOnTheCard) {

@@ -18,7 +18,7 @@ Item {
     property string symbol: "lock.fill"
     // Drawn on a raised surface of its own; a window that is the card shows its content only.
     property bool framed: true
-    // The cancel button, Escape in the field, or the window's close: the host decides what cancel means.
+    // The cancel button or Escape in the field: the host decides what cancel means.
     signal cancelled()
 
     readonly property string reason: prompt.reason !== "" ? prompt.reason : fallbackReason
@@ -32,6 +32,19 @@ Item {
     function submit() {
         if (card.asking)
             card.prompt.submit(field)
+    }
+    // What was typed goes no further than the field: wiped when the user cancels or the
+    // conversation ends.
+    function cancel() {
+        field.clear()
+        card.cancelled()
+    }
+    Connections {
+        target: card.prompt
+        function onOpenChanged() {
+            if (!card.prompt.open)
+                field.clear()
+        }
     }
     function focusField() {
         if (card.asking)
@@ -163,7 +176,7 @@ Item {
                 onAccepted: card.submit()
                 Keys.onEscapePressed: (event) => {
                     event.accepted = true
-                    card.cancelled()
+                    card.cancel()
                 }
 
                 Rectangle {
@@ -243,7 +256,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             text: card.cancelTitle
             focusPolicy: Qt.NoFocus
-            onClicked: card.cancelled()
+            onClicked: card.cancel()
         }
     }
 }
