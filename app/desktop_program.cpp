@@ -14,6 +14,7 @@
 #include "app/app_model.h"
 #include "app/face_services.h"
 #include "app/menu_bar_menu.h"
+#include "darodo/app_unlock_gate_view_model.h"
 #include "platform/linux/json_preferences.h"
 #include "platform/linux/opencv_capture_device.h"
 #include "platform/linux/pam_system_authentication.h"
@@ -28,6 +29,8 @@
 #include "ui/app/single_instance.h"
 #include "ui/app/tray_menu.h"
 #include "ui/protection/quick_gate_window.h"
+#include "ui/shared/authentication_alert.h"
+#include "ui/shared/password_prompt_window.h"
 #include "ui/support/qml_module.h"
 #include "ui/support/qml_services.h"
 
@@ -46,17 +49,6 @@ int refuseToStart(cli::Streams streams, const std::string& problem) {
   box.setInformativeText(QString::fromStdString(problem));
   box.exec();
   return cli::failure;
-}
-
-// A failure of the password check that is not a cancellation, shown until the user dismisses it.
-void reportAuthorizationError(const AuthenticationError& error, std::function<void()> dismissed) {
-  auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8(ProtectionActionAuthorization::alertTitle),
-                              QString::fromUtf8(ProtectionActionAuthorization::alertTitle), QMessageBox::Ok);
-  box->setInformativeText(QString::fromUtf8(ProtectionActionAuthorization::alertMessagePrefix) +
-                          QString::fromStdString(error.description));
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  QObject::connect(box, &QMessageBox::finished, box, [dismissed = std::move(dismissed)] { dismissed(); });
-  box->open();
 }
 
 // SIGTERM and SIGINT end the program in order (gated applications given back): the system or the
@@ -129,12 +121,13 @@ int runDesktopProgram(int argc, char** argv, cli::Streams streams) {
   auto program = std::make_shared<ui::QtProgramApplication>(std::string(xdg::programIdentifier));
   watchTerminationSignals(*program);
 
-  // The password prompt of the account password is drawn by the program; until it exists the
-  // authentication reports that it has no prompt.
-  std::shared_ptr<PasswordPrompter> prompter;
-  auto authentication = std::make_shared<PamSystemAuthentication>(mainQueue, prompter);
+  // The account password is asked in the program's own small window; failures other than a
+  // cancellation are shown in its alert.
+  ui::PasswordPromptWindow passwordWindow(&engine);
+  ui::AuthenticationAlertPresenter alerts(&engine);
+  auto authentication = std::make_shared<PamSystemAuthentication>(mainQueue, passwordWindow.prompter());
   auto authorization = ProtectionActionAuthorization::create(
-      mainQueue, ProtectionActionAuthorization::requirePassword(authentication), reportAuthorizationError);
+      mainQueue, ProtectionActionAuthorization::requirePassword(authentication), alerts.reportError());
 
   auto presenter = MainWindowPresenter::create(
       {mainQueue, [program] { return program->isActive(); }, [program] { program->activateIgnoringOtherApps(); },
@@ -157,7 +150,9 @@ int runDesktopProgram(int argc, char** argv, cli::Streams streams) {
       *workspace,
       program,
       std::shared_ptr<ScreenLayout>(std::move(*screens)),
-      std::make_shared<ui::QuickGateWindowFactory>(&engine, ui::QuickGateWindowFactory::placeholderComponent()),
+      ui::QuickGateWindowFactory::unlockGate(
+          &engine, AppUnlockGateServices{camera, store, face->featurePrintService, face->makeAnalyzer, authentication,
+                                         preferences, mainQueue, clock}),
       mainQueue,
       clock};
   // Protection starts here, before any window exists.

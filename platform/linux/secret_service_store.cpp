@@ -114,52 +114,48 @@ ValuePointer valueOf(std::span<const std::uint8_t> bytes) {
                                        static_cast<gssize>(bytes.size()), "application/octet-stream"));
 }
 
+// The first unlocked item with this service and account, through `use`; interactionNotAllowed when
+// only locked ones exist (they are never unlocked), itemNotFound when there are none.
+template <class Use>
+KeychainStatus withUnlockedItem(const std::string& service, const std::string& account, SecretSearchFlags extra,
+                                Use use) {
+  ItemList items;
+  if (const auto searched = search(service, account, extra, items); searched != status::success) return searched;
+  bool sawLocked = false;
+  for (GList* entry = items.get(); entry; entry = entry->next) {
+    auto* item = static_cast<SecretItem*>(entry->data);
+    if (secret_item_get_locked(item)) {
+      sawLocked = true;
+      continue;
+    }
+    return use(item);
+  }
+  return sawLocked ? status::interactionNotAllowed : status::itemNotFound;
+}
+
 }  // namespace
 
 KeychainStatus SecretServiceStore::copy(const std::string& service, const std::string& account,
                                         std::optional<std::vector<std::uint8_t>>& value) {
   value.reset();
-  ItemList items;
-  if (const auto searched = search(service, account, SECRET_SEARCH_LOAD_SECRETS, items); searched != status::success) {
-    return searched;
-  }
-  bool sawLocked = false;
-  for (GList* entry = items.get(); entry; entry = entry->next) {
-    auto* item = static_cast<SecretItem*>(entry->data);
-    if (secret_item_get_locked(item)) {
-      sawLocked = true;
-      continue;
-    }
-    ValuePointer secret(secret_item_get_secret(item));
-    if (secret) {
+  return withUnlockedItem(service, account, SECRET_SEARCH_LOAD_SECRETS, [&](SecretItem* item) {
+    if (ValuePointer secret(secret_item_get_secret(item)); secret) {
       gsize length = 0;
       const auto* bytes = reinterpret_cast<const std::uint8_t*>(secret_value_get(secret.get(), &length));
       value.emplace(bytes, bytes + length);
     }
     return status::success;
-  }
-  return sawLocked ? status::interactionNotAllowed : status::itemNotFound;
+  });
 }
 
 KeychainStatus SecretServiceStore::update(const std::string& service, const std::string& account,
                                           std::span<const std::uint8_t> value) {
-  ItemList items;
-  if (const auto searched = search(service, account, SECRET_SEARCH_NONE, items); searched != status::success) {
-    return searched;
-  }
-  bool sawLocked = false;
-  for (GList* entry = items.get(); entry; entry = entry->next) {
-    auto* item = static_cast<SecretItem*>(entry->data);
-    if (secret_item_get_locked(item)) {
-      sawLocked = true;
-      continue;
-    }
+  return withUnlockedItem(service, account, SECRET_SEARCH_NONE, [&](SecretItem* item) {
     GError* raw = nullptr;
     const bool stored = secret_item_set_secret_sync(item, valueOf(value).get(), nullptr, &raw);
     ErrorPointer error(raw);
     return stored ? status::success : statusFor(error);
-  }
-  return sawLocked ? status::interactionNotAllowed : status::itemNotFound;
+  });
 }
 
 KeychainStatus SecretServiceStore::add(const std::string& service, const std::string& account,

@@ -18,6 +18,8 @@ struct PasswordPrompt {
   std::string cancelTitle;
   // The answer may be shown as it is typed (a user name, a one-time code); a password never is.
   bool echo = false;
+
+  bool operator==(const PasswordPrompt&) const = default;
 };
 
 // Draws the password field that answers the system's authentication: inside the gate panel for the

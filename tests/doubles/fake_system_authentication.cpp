@@ -9,9 +9,10 @@ class FakeContext final : public AuthenticationContext {
   explicit FakeContext(FakeSystemAuthentication& owner) : owner_(owner) {}
 
   void setLocalizedCancelTitle(std::string title) override { cancelTitle_ = std::move(title); }
+  void setPasswordPrompter(std::shared_ptr<PasswordPrompter> prompter) override { prompter_ = std::move(prompter); }
   void evaluatePolicy(AuthenticationPolicy policy, std::string reason, AuthenticationReply reply) override {
     auto request = std::make_shared<AuthenticationRequest>(
-        AuthenticationRequest{policy, std::move(reason), cancelTitle_, std::move(reply)});
+        AuthenticationRequest{policy, std::move(reason), cancelTitle_, std::move(reply), prompter_});
     pending_ = request;
     owner_.requests.push_back(std::move(request));
   }
@@ -23,6 +24,7 @@ class FakeContext final : public AuthenticationContext {
  private:
   FakeSystemAuthentication& owner_;
   std::string cancelTitle_;
+  std::shared_ptr<PasswordPrompter> prompter_;
   std::weak_ptr<AuthenticationRequest> pending_;
 };
 

@@ -15,6 +15,8 @@ struct AuthenticationRequest {
   std::string reason;
   std::string cancelTitle;
   AuthenticationReply reply;
+  // Where the context's questions are answered (none: the service's default).
+  std::shared_ptr<PasswordPrompter> prompter;
   bool answered = false;
 
   void answer(AuthenticationResult result) {

@@ -35,6 +35,26 @@ bool keyboardHeldElsewhere(XClient& client) {
   return status == XCB_GRAB_STATUS_ALREADY_GRABBED;
 }
 
+// A plain screen for the panel's own behaviour: the application's name and a way back.
+const char* const plainScreen = R"(
+    import QtQuick
+    import Nivora
+    Rectangle {
+        objectName: "plainGateScreen"
+        required property GateScreenBridge gate
+        color: DesignSystem.background
+        Text {
+            anchors.centerIn: parent
+            text: gate.applicationName
+            color: DesignSystem.primaryText
+        }
+        NivoraSecondaryButton {
+            objectName: "gateLeaveButton"
+            text: "Back to other apps"
+            onClicked: gate.leave()
+        }
+    })";
+
 class GatePanel : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,10 +63,15 @@ class GatePanel : public ::testing::Test {
     ChildProcess::Options terminal;
     terminal.arguments = {"xterm", "-geometry", "80x24+60+60"};
     xterm = std::make_unique<ChildProcess>(terminal);
-    ASSERT_TRUE(waitFor([&] { return x.activeWindow() != XCB_WINDOW_NONE; })) << "xterm became the active window";
+    // This test's terminal, not the one of the test before, which may still be active.
+    ASSERT_TRUE(waitFor([&] {
+      const xcb_window_t active = x.activeWindow();
+      return active != XCB_WINDOW_NONE &&
+             x.cardinalProperty(active, "_NET_WM_PID", XCB_ATOM_CARDINAL) == static_cast<std::uint32_t>(xterm->pid());
+    })) << "xterm became the active window";
     activeBefore = x.activeWindow();
     ui::prepareEngine(engine);
-    factory = std::make_unique<ui::QuickGateWindowFactory>(&engine, ui::QuickGateWindowFactory::placeholderComponent());
+    factory = std::make_unique<ui::QuickGateWindowFactory>(&engine, screenFile(plainScreen));
   }
   void TearDown() override {
     panel.reset();
@@ -76,8 +101,17 @@ class GatePanel : public ::testing::Test {
     ASSERT_TRUE(eventually([&] { return x.isViewable(window()); })) << "the panel is shown";
   }
   xcb_window_t window() const { return static_cast<xcb_window_t>(quick->view()->winId()); }
+  // A gate screen's QML written to a file of the test's own.
+  QUrl screenFile(const char* qml) {
+    QFile file(folder.filePath(QStringLiteral("Screen%1.qml").arg(++screenFiles)));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(qml);
+    return QUrl::fromLocalFile(file.fileName());
+  }
 
   XClient x;
+  QTemporaryDir folder;
+  int screenFiles = 0;
   std::unique_ptr<ChildProcess> xterm;
   xcb_window_t activeBefore = XCB_WINDOW_NONE;
   QQmlEngine engine;
@@ -98,7 +132,7 @@ TEST_F(GatePanel, CoversExactlyTheScreenAndLeavesTheClientActive) {
   // Give the window manager every chance to move the focus.
   for (int i = 0; i < 10; ++i) QTest::qWait(20);
   EXPECT_EQ(x.activeWindow(), activeBefore) << "the terminal stays the active window underneath";
-  EXPECT_EQ(quick->screenItem()->objectName(), "gatePlaceholder");
+  EXPECT_EQ(quick->screenItem()->objectName(), "plainGateScreen");
 }
 
 TEST_F(GatePanel, HoldsTheKeyboardWhileShownAndReleasesItWhenClosed) {
@@ -156,10 +190,7 @@ TEST_F(GatePanel, PushesARaisedWindowBackUnder) {
 // button will) gets them before the panel: typed text reaches its focused field, and an Escape it
 // accepts does not leave through the panel.
 TEST_F(GatePanel, TheScreenInsideGetsTheKeysFirst) {
-  QTemporaryDir folder;
-  QFile file(folder.filePath("KeyScreen.qml"));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(R"(
+  factory = std::make_unique<ui::QuickGateWindowFactory>(&engine, screenFile(R"(
     import QtQuick
     import Nivora
     Rectangle {
@@ -172,9 +203,7 @@ TEST_F(GatePanel, TheScreenInsideGetsTheKeysFirst) {
             color: "white"
             Keys.onEscapePressed: (event) => { event.accepted = true; gate.authenticated() }
         }
-    })");
-  file.close();
-  factory = std::make_unique<ui::QuickGateWindowFactory>(&engine, QUrl::fromLocalFile(file.fileName()));
+    })"));
   int authenticated = 0;
   GateScreenContent content;
   content.applicationName = "Terminal";

@@ -24,6 +24,14 @@ void recordQtMessage(QtMsgType type, const QMessageLogContext&, const QString& m
   warnings.append(message);
 }
 
+void typeText(QWindow* window, const QString& text) {
+  for (const QChar character : text) {
+    const auto key = static_cast<Qt::Key>(character.toUpper().unicode());
+    QTest::sendKeyEvent(QTest::Press, window, key, QString(character), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, window, key, QString(character), Qt::NoModifier);
+  }
+}
+
 QStringList takeQtWarnings() {
   QMutexLocker lock(&warningsMutex);
   return std::exchange(warnings, {});

@@ -23,6 +23,9 @@ namespace nivora::testing {
 // Warnings and errors Qt reported since the last call (the GUI tests' main installs the handler).
 QStringList takeQtWarnings();
 
+// Types `text` into the window, one key press and release per character.
+void typeText(QWindow* window, const QString& text);
+
 // One engine with the program's QML module and test services (a manual main queue on a fake
 // clock, a Reduce Motion setting the test holds, a recording program launcher), and a window
 // to show components in. Every test ends by checking that Qt reported no warning.

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QtDebug>
 
+#include "ui/protection/app_unlock_gate_bridge.h"
 #include "ui/protection/gate_screen_bridge.h"
 #include "ui/protection/x11_panel_guard.h"
 
@@ -64,13 +65,13 @@ PanelPlacement panelPlacement(const Rect& frame) {
 }
 
 QuickGateWindow::QuickGateWindow(QQmlEngine* engine, const QUrl& component, const Rect& frame,
-                                 const std::optional<Screen>&, GateScreenContent content)
-    : bridge_(std::make_unique<GateScreenBridge>(std::move(content))) {
+                                 const std::optional<Screen>&, GateScreen gateScreen)
+    : screen_(std::move(gateScreen)) {
   view_ = std::make_unique<GatePanelView>(engine, [this] { requestLeave(); });
   const auto placement = panelPlacement(frame);
   if (placement.screen) view_->setScreen(placement.screen);
   view_->setGeometry(placement.geometry);
-  view_->setInitialProperties({{QStringLiteral("gate"), QVariant::fromValue(bridge_.get())}});
+  view_->setInitialProperties({{QStringLiteral("gate"), QVariant::fromValue(screen_.bridge.get())}});
   view_->setSource(component);
   if (view_->status() == QQuickView::Error) {
     // The panel still covers the screen and still answers Escape.
@@ -81,7 +82,9 @@ QuickGateWindow::QuickGateWindow(QQmlEngine* engine, const QUrl& component, cons
 
 QuickGateWindow::~QuickGateWindow() {
   guard_.reset();
+  // The screen goes before the bridge it binds to.
   view_.reset();
+  screen_.bridge.reset();
 }
 
 QQuickItem* QuickGateWindow::screenItem() const { return view_->rootObject(); }
@@ -93,11 +96,19 @@ void QuickGateWindow::makeKeyAndOrderFront() {
   view_->show();
   view_->raise();
   guard_->start();
+  if (!appeared_) {
+    appeared_ = true;
+    if (screen_.didAppear) screen_.didAppear();
+  }
 }
 
 void QuickGateWindow::orderOut() {
   guard_->stop();
   view_->hide();
+  if (appeared_ && !disappeared_) {
+    disappeared_ = true;
+    if (screen_.didDisappear) screen_.didDisappear();
+  }
 }
 
 void QuickGateWindow::close() {
@@ -113,16 +124,37 @@ void QuickGateWindow::requestLeave() {
 }
 
 QuickGateWindowFactory::QuickGateWindowFactory(QQmlEngine* engine, QUrl component)
-    : engine_(engine), component_(std::move(component)) {}
+    : QuickGateWindowFactory(engine, std::move(component), [](GateScreenContent content) {
+        return GateScreen{std::make_unique<GateScreenBridge>(std::move(content)), nullptr, nullptr};
+      }) {}
+
+QuickGateWindowFactory::QuickGateWindowFactory(QQmlEngine* engine, QUrl component, GateScreenMaker makeScreen)
+    : engine_(engine), component_(std::move(component)), makeScreen_(std::move(makeScreen)) {}
+
+std::shared_ptr<QuickGateWindowFactory> QuickGateWindowFactory::unlockGate(QQmlEngine* engine,
+                                                                          AppUnlockGateServices services) {
+  return std::make_shared<QuickGateWindowFactory>(
+      engine, unlockGateComponent(), [services = std::move(services)](GateScreenContent content) {
+        auto bridge = std::make_unique<AppUnlockGateBridge>(content, services);
+        QPointer<AppUnlockGateBridge> screen = bridge.get();
+        return GateScreen{std::move(bridge),
+                          [screen] {
+                            if (screen) screen->didAppear();
+                          },
+                          [screen] {
+                            if (screen) screen->didDisappear();
+                          }};
+      });
+}
+
+QUrl QuickGateWindowFactory::unlockGateComponent() {
+  return QUrl(QStringLiteral("qrc:/Nivora/protection/AppUnlockGateView.qml"));
+}
 
 std::unique_ptr<GateWindow> QuickGateWindowFactory::makeGateWindow(const Rect& frame,
                                                                    const std::optional<Screen>& screen,
                                                                    GateScreenContent content) {
-  return std::make_unique<QuickGateWindow>(engine_.data(), component_, frame, screen, std::move(content));
-}
-
-QUrl QuickGateWindowFactory::placeholderComponent() {
-  return QUrl(QStringLiteral("qrc:/Nivora/protection/GatePlaceholder.qml"));
+  return std::make_unique<QuickGateWindow>(engine_.data(), component_, frame, screen, makeScreen_(std::move(content)));
 }
 
 }  // namespace nivora::ui

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "darodo/app_unlock_gate_view_model.h"
 #include "platform/gate_window.h"
 
 class QQmlEngine;
@@ -37,12 +38,20 @@ class GatePanelView final : public QQuickView {
   std::function<void()> onLeaveRequested_;
 };
 
-// A gate panel: a GatePanelView on the chosen screen hosting the gate screen's QML component,
-// which receives a GateScreenBridge as its `gate` property.
+// What a panel's screen binds to: the object given to its QML component as the `gate` property,
+// and what the screen does when the panel is shown for the first time and when it goes away.
+struct GateScreen {
+  std::unique_ptr<QObject> bridge;
+  std::function<void()> didAppear;
+  std::function<void()> didDisappear;
+};
+using GateScreenMaker = std::function<GateScreen(GateScreenContent content)>;
+
+// A gate panel: a GatePanelView on the chosen screen hosting the gate screen's QML component.
 class QuickGateWindow final : public GateWindow {
  public:
   QuickGateWindow(QQmlEngine* engine, const QUrl& component, const Rect& frame, const std::optional<Screen>& screen,
-                  GateScreenContent content);
+                  GateScreen gateScreen);
   ~QuickGateWindow() override;
 
   void setOnLeave(std::function<void()> onLeave) override;
@@ -55,11 +64,14 @@ class QuickGateWindow final : public GateWindow {
   X11PanelGuard* guard() const { return guard_.get(); }
   // The gate screen the component made; null when it failed to load (the panel stays black).
   QQuickItem* screenItem() const;
+  QObject* screenBridge() const { return screen_.bridge.get(); }
 
  private:
   void requestLeave();
 
-  std::unique_ptr<GateScreenBridge> bridge_;
+  GateScreen screen_;
+  bool appeared_ = false;
+  bool disappeared_ = false;
   std::unique_ptr<GatePanelView> view_;
   std::unique_ptr<X11PanelGuard> guard_;
   std::function<void()> onLeave_;
@@ -70,17 +82,22 @@ class QuickGateWindow final : public GateWindow {
 // outlive the panels).
 class QuickGateWindowFactory final : public GateWindowFactory {
  public:
+  // Screens bound to a GateScreenBridge.
   QuickGateWindowFactory(QQmlEngine* engine, QUrl component);
+  QuickGateWindowFactory(QQmlEngine* engine, QUrl component, GateScreenMaker makeScreen);
+
+  // The program's gate: AppUnlockGateView, a face check with the system's authentication as the
+  // fallback, made with the program's shared services.
+  static std::shared_ptr<QuickGateWindowFactory> unlockGate(QQmlEngine* engine, AppUnlockGateServices services);
+  static QUrl unlockGateComponent();
 
   std::unique_ptr<GateWindow> makeGateWindow(const Rect& frame, const std::optional<Screen>& screen,
                                              GateScreenContent content) override;
 
-  // The placeholder gate screen of this build.
-  static QUrl placeholderComponent();
-
  private:
   QPointer<QQmlEngine> engine_;
   QUrl component_;
+  GateScreenMaker makeScreen_;
 };
 
 // Where a frame in the desktop's pixels lies in Qt's coordinates, and on which QScreen: Qt keeps

@@ -10,7 +10,11 @@ T.AbstractButton {
 
     property string symbol: ""
     property string trailingSymbol: ""
+    // A small spinner in place of the leading symbol while something is under way.
+    property bool busy: false
     property real fontSize: 13
+    property real symbolSize: fontSize
+    property string symbolWeight: "semibold"
     property int fontWeight: Font.Medium
     property color labelColor: DesignSystem.primaryText
     property color pressedLabelColor: labelColor
@@ -55,12 +59,19 @@ T.AbstractButton {
             x: control.trailingSymbol !== "" ? 0 : Math.round((parent.width - width) / 2)
             width: control.trailingSymbol !== "" ? parent.width : implicitWidth
 
+            ActivitySpinner {
+                objectName: "buttonSpinner"
+                visible: control.busy
+                size: control.fontSize
+                color: control.currentLabelColor
+                Accessible.ignored: true
+            }
             SymbolImage {
                 objectName: "buttonSymbol"
-                visible: control.symbol !== ""
+                visible: control.symbol !== "" && !control.busy
                 symbol: control.symbol
-                size: control.fontSize
-                weight: "semibold"
+                size: control.symbolSize
+                weight: control.symbolWeight
                 color: control.currentLabelColor
                 Accessible.ignored: true
             }
