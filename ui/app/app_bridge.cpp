@@ -1,5 +1,6 @@
 #include "ui/app/app_bridge.h"
 
+#include "storage/face_profile_store_error.h"
 #include "ui/app/launch_at_login_bridge.h"
 #include "ui/camera/camera_bridge.h"
 #include "ui/darodo/unlock_bridge.h"
@@ -33,7 +34,9 @@ void AppBridge::setProtectionSettingsPresented(bool presented) {
 }
 
 void AppBridge::resetProfile() {
-  if (services_.model->profileStore()->remove()) {
+  const auto removed = services_.model->profileStore()->remove();
+  // A profile that is already gone is what the user asked for.
+  if (removed || removed.error() == unexpectedStatus(keychain_status::itemNotFound)) {
     services_.model->refreshProfile();
   } else {
     services_.model->errorMessage().set(resetFailedMessage);
