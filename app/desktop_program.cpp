@@ -79,6 +79,13 @@ void watchTerminationSignals(ui::QtProgramApplication& program) {
 }  // namespace
 
 int runDesktopProgram(int argc, char** argv, cli::Streams streams) {
+  // The workspace, the gate panel's keyboard grab and the screens are X11's (also under XWayland).
+  if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+    streams.err << "nivora-darodo: no X11 display (DISPLAY is not set); the desktop program runs in an X11 "
+                   "session.\n";
+    return cli::failure;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(programName));
   QApplication::setApplicationDisplayName(QString::fromUtf8(programName));

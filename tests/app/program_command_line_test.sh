@@ -20,6 +20,13 @@ expect 0 '^Usage: nivora-darodo' --help
 expect 0 '^nivora-darodo [0-9]\+\.[0-9]\+\.[0-9]\+$' --version
 expect 2 "unknown option '--bogus'" --bogus
 expect 2 "unknown command 'bogus'" bogus
+# The desktop program needs an X11 display and says so without one.
+output=$(env -u DISPLAY "$program" 2>&1)
+status=$?
+if [ "$status" -ne 1 ] || ! grep -q 'no X11 display' <<<"$output"; then
+  echo "FAIL: nivora-darodo without a display -> exit $status, output: $output"
+  failures=$((failures + 1))
+fi
 
 [ "$failures" -eq 0 ] && echo "all command-line checks passed"
 exit "$failures"
