@@ -1,5 +1,6 @@
 #include "app/session_commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -84,12 +85,32 @@ int reportUsageError(Streams streams, const std::string& problem, const char* us
 }
 
 // What every session command stands on: the main queue, the face engine, the store, the camera.
+// The command's sessions are released before it; its end then waits until the work still on the
+// camera's, the analyzers' and the feature-print services' threads has finished and let go of them,
+// so that no thread is still running the face engine while the process exits.
 struct Session {
+  Session() = default;
+  Session(Session&&) = default;
+  Session& operator=(Session&&) = default;
+  ~Session() {
+    if (!loop) return;  // moved from
+    std::vector<std::weak_ptr<void>> workers(analyzers->begin(), analyzers->end());
+    workers.insert(workers.end(), {face.featurePrintService, face.engine, store, camera});
+    face = {};
+    store.reset();
+    camera.reset();
+    loop->runUntil(
+        [&] { return std::all_of(workers.begin(), workers.end(), [](const auto& worker) { return worker.expired(); }); },
+        std::chrono::steady_clock::now() + std::chrono::seconds(30));
+  }
+
   std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>();
   std::shared_ptr<SystemClock> clock = std::make_shared<SystemClock>();
   FaceServices face;
   std::shared_ptr<FaceProfileStore> store;
   std::shared_ptr<CameraService> camera;
+  std::shared_ptr<std::vector<std::weak_ptr<FaceAnalysis>>> analyzers =
+      std::make_shared<std::vector<std::weak_ptr<FaceAnalysis>>>();
 };
 
 // Loads the engine and opens the camera; prints why not and gives nothing when that fails.
@@ -101,6 +122,12 @@ std::optional<Session> openSession(const SessionOptions& options, bool needsCame
     return std::nullopt;
   }
   session.face = std::move(*face);
+  // Every analyzer a session makes is waited for at the end.
+  session.face.makeAnalyzer = [make = session.face.makeAnalyzer, made = session.analyzers](Duration interval) {
+    auto analyzer = make(interval);
+    made->push_back(analyzer);
+    return analyzer;
+  };
   session.store = makeFaceProfileStore(session.face.engine, session.loop);
   if (!needsCamera) return session;
   if (!CameraSource::resolve(options.camera)) {
