@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTimer>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QQmlEngine>
 #include <QSocketNotifier>
@@ -109,94 +111,111 @@ int runDesktopProgram(int argc, char** argv, cli::Streams streams) {
     streams.err << "nivora-darodo: " << path.error() << "; a second start will not find this one.\n";
   }
 
-  const auto mainQueue = ui::guiMainQueue();
-  const auto clock = std::make_shared<SystemClock>();
+  // Filled once the face engine runs; the program ends only once all of it has let go.
+  std::vector<std::weak_ptr<void>> workers;
+  int code = cli::failure;
+  {
+    const auto mainQueue = ui::guiMainQueue();
+    const auto clock = std::make_shared<SystemClock>();
 
-  // Without the face model there is no face check to offer: the program refuses to start rather
-  // than protect with a gate that can never recognise anyone.
-  auto face = loadFaceServices(mainQueue, clock);
-  if (!face) return refuseToStart(streams, face.error() + " Reinstall the program to restore its face model.");
+    // Without the face model there is no face check to offer: the program refuses to start rather
+    // than protect with a gate that can never recognise anyone.
+    auto face = loadFaceServices(mainQueue, clock);
+    if (!face) return refuseToStart(streams, face.error() + " Reinstall the program to restore its face model.");
 
-  auto workspace = X11Workspace::connect(mainQueue, {});
-  if (!workspace) return refuseToStart(streams, "this desktop is not an X11 session: " + workspace.error());
-  auto screens = X11ScreenLayout::connect(std::nullopt);
-  if (!screens) return refuseToStart(streams, "the screens cannot be read: " + screens.error());
+    auto workspace = X11Workspace::connect(mainQueue, {});
+    if (!workspace) return refuseToStart(streams, "this desktop is not an X11 session: " + workspace.error());
+    auto screens = X11ScreenLayout::connect(std::nullopt);
+    if (!screens) return refuseToStart(streams, "the screens cannot be read: " + screens.error());
 
-  QQmlEngine engine;
-  ui::prepareEngine(engine);
+    QQmlEngine engine;
+    ui::prepareEngine(engine);
 
-  auto program = std::make_shared<ui::QtProgramApplication>(std::string(xdg::programIdentifier));
-  watchTerminationSignals(*program);
+    auto program = std::make_shared<ui::QtProgramApplication>(std::string(xdg::programIdentifier));
+    watchTerminationSignals(*program);
 
-  // The account password is asked in the program's own small window; failures other than a
-  // cancellation are shown in its alert.
-  ui::PasswordPromptWindow passwordWindow(&engine);
-  ui::AuthenticationAlertPresenter alerts(&engine);
-  auto authentication = std::make_shared<PamSystemAuthentication>(mainQueue, passwordWindow.prompter());
-  auto authorization = ProtectionActionAuthorization::create(
-      mainQueue, ProtectionActionAuthorization::requirePassword(authentication), alerts.reportError());
+    // The account password is asked in the program's own small window; failures other than a
+    // cancellation are shown in its alert.
+    ui::PasswordPromptWindow passwordWindow(&engine);
+    ui::AuthenticationAlertPresenter alerts(&engine);
+    auto authentication = std::make_shared<PamSystemAuthentication>(mainQueue, passwordWindow.prompter());
+    auto authorization = ProtectionActionAuthorization::create(
+        mainQueue, ProtectionActionAuthorization::requirePassword(authentication), alerts.reportError());
 
-  auto presenter = MainWindowPresenter::create(
-      {mainQueue, [program] { return program->isActive(); }, [program] { program->activateIgnoringOtherApps(); },
-       [program](std::function<void()> handler) { return program->onDidBecomeActive(std::move(handler)); }});
+    auto presenter = MainWindowPresenter::create(
+        {mainQueue, [program] { return program->isActive(); }, [program] { program->activateIgnoringOtherApps(); },
+         [program](std::function<void()> handler) { return program->onDidBecomeActive(std::move(handler)); }});
 
-  auto camera = makeCameraService(CameraSource::fromEnvironment(), mainQueue);
-  auto preferences = std::make_shared<JsonPreferences>(JsonPreferences::defaultPath());
-  auto store = makeFaceProfileStore(face->engine, mainQueue);
+    auto camera = makeCameraService(CameraSource::fromEnvironment(), mainQueue);
+    auto preferences = std::make_shared<JsonPreferences>(JsonPreferences::defaultPath());
+    auto store = makeFaceProfileStore(face->engine, mainQueue);
 
-  AppModelServices services;
-  services.actionAuthorization = authorization;
-  services.mainWindowPresenter = presenter;
-  services.camera = camera;
-  services.featurePrintService = face->featurePrintService;
-  services.preferences = preferences;
-  services.applicationDirectory =
-      std::make_shared<XdgApplicationDirectory>(XdgApplicationDirectory::optionsFromEnvironment());
-  services.loginItemService = std::make_shared<XdgAutostart>(XdgAutostart::forThisProgram());
-  services.protection = ProtectionEnvironment{
-      *workspace,
-      program,
-      std::shared_ptr<ScreenLayout>(std::move(*screens)),
-      ui::QuickGateWindowFactory::unlockGate(
-          &engine, AppUnlockGateServices{camera, store, face->featurePrintService, face->makeAnalyzer, authentication,
-                                         preferences, mainQueue, clock}),
-      mainQueue,
-      clock};
-  // Protection starts here, before any window exists.
-  const auto model = AppModel::create(store, std::move(services));
+    AppModelServices services;
+    services.actionAuthorization = authorization;
+    services.mainWindowPresenter = presenter;
+    services.camera = camera;
+    services.featurePrintService = face->featurePrintService;
+    services.preferences = preferences;
+    services.applicationDirectory =
+        std::make_shared<XdgApplicationDirectory>(XdgApplicationDirectory::optionsFromEnvironment());
+    services.loginItemService = std::make_shared<XdgAutostart>(XdgAutostart::forThisProgram());
+    services.protection = ProtectionEnvironment{
+        *workspace,
+        program,
+        std::shared_ptr<ScreenLayout>(std::move(*screens)),
+        ui::QuickGateWindowFactory::unlockGate(
+            &engine, AppUnlockGateServices{camera, store, face->featurePrintService, face->makeAnalyzer, authentication,
+                                           preferences, mainQueue, clock}),
+        mainQueue,
+        clock};
+    // Protection starts here, before any window exists.
+    const auto model = AppModel::create(store, std::move(services));
 
-  auto delegate = std::make_shared<NivoraAppDelegate>(authorization, program);
-  program->setShouldTerminate([delegate] { return delegate->applicationShouldTerminate(); });
+    auto delegate = std::make_shared<NivoraAppDelegate>(authorization, program);
+    program->setShouldTerminate([delegate] { return delegate->applicationShouldTerminate(); });
 
-  ui::FaceSessionFactory sessions;
-  sessions.makeEnrollment = [camera, store, face = *face, clock] {
-    return EnrollmentViewModel::create(camera, store, face.featurePrintService, face.makeAnalyzer, clock);
-  };
-  sessions.makeUnlock = [camera, store, face = *face, clock, preferences] {
-    return UnlockViewModel::create(camera, store, face.featurePrintService, face.makeAnalyzer,
-                                   UnlockViewModel::defaultPolicy(*preferences), clock);
-  };
-  std::shared_ptr<Workspace> desktop = *workspace;
-  ui::AppBridge bridge({model, sessions, [desktop](const std::string& path) { return desktop->iconForFile(path); },
-                        [program] { program->terminate(); }});
+    ui::FaceSessionFactory sessions;
+    sessions.makeEnrollment = [camera, store, face = *face, clock] {
+      return EnrollmentViewModel::create(camera, store, face.featurePrintService, face.makeAnalyzer, clock);
+    };
+    sessions.makeUnlock = [camera, store, face = *face, clock, preferences] {
+      return UnlockViewModel::create(camera, store, face.featurePrintService, face.makeAnalyzer,
+                                     UnlockViewModel::defaultPolicy(*preferences), clock);
+    };
+    std::shared_ptr<Workspace> desktop = *workspace;
+    ui::AppBridge bridge({model, sessions, [desktop](const std::string& path) { return desktop->iconForFile(path); },
+                          [program] { program->terminate(); }});
 
-  ui::MainWindowHost host(&engine, &bridge, presenter);
-  program->setActivate([&host] { host.activate(); });
-  *showRequested = [presenter, open = host.openScene()] { presenter->show(open); };
+    ui::MainWindowHost host(&engine, &bridge, presenter);
+    program->setActivate([&host] { host.activate(); });
+    *showRequested = [presenter, open = host.openScene()] { presenter->show(open); };
 
-  auto menu = std::make_shared<MenuBarMenu>(model, program, host.openScene());
-  ui::TrayMenu tray(menu, mainQueue);
-  const bool hasTray = ui::TrayMenu::isTrayAvailable();
-  tray.show();
-  if (!hasTray) {
-    streams.err << "nivora-darodo: this desktop shows no tray icons; the window stays reachable by starting "
-                   "the program again.\n";
+    auto menu = std::make_shared<MenuBarMenu>(model, program, host.openScene());
+    ui::TrayMenu tray(menu, mainQueue);
+    const bool hasTray = ui::TrayMenu::isTrayAvailable();
+    tray.show();
+    if (!hasTray) {
+      streams.err << "nivora-darodo: this desktop shows no tray icons; the window stays reachable by starting "
+                     "the program again.\n";
+    }
+    // The window opens at launch without a profile, and on desktops without a tray.
+    if (!model->hasProfile().get() || !hasTray) presenter->show(host.openScene());
+
+    workers = face->workers();
+    workers.push_back(camera);
+    code = QApplication::exec();
+    *showRequested = nullptr;
   }
-  // The window opens at launch without a profile, and on desktops without a tray.
-  if (!model->hasProfile().get() || !hasTray) presenter->show(host.openScene());
-
-  const int code = QApplication::exec();
-  *showRequested = nullptr;
+  // Work still queued for the face engine's threads finishes, and lets go of them on this thread,
+  // before the process exits: a thread still in the engine at exit hangs or crashes it.
+  QEventLoop waiting;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, &waiting, [&] {
+    if (allReleased(workers)) waiting.quit();
+  });
+  QTimer::singleShot(std::chrono::seconds(30), &waiting, &QEventLoop::quit);
+  tick.start(std::chrono::milliseconds(20));
+  if (!allReleased(workers)) waiting.exec();
   return code;
 }
 

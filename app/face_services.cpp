@@ -1,5 +1,7 @@
 #include "app/face_services.h"
 
+#include <algorithm>
+
 #include "platform/linux/linux_keychain.h"
 #include "platform/linux/opencv_capture_device.h"
 #include "platform/vision/dlib_face_engine.h"
@@ -18,11 +20,25 @@ std::expected<FaceServices, std::string> loadFaceServices(std::shared_ptr<MainQu
   services.engine = shared;
   services.featurePrintService = std::make_shared<FeaturePrintService>(
       shared, std::make_shared<ThreadSerialQueue>(FeaturePrintService::queueLabel), mainQueue);
-  services.makeAnalyzer = [shared, mainQueue, clock](Duration interval) -> std::shared_ptr<FaceAnalysis> {
-    return std::make_shared<FaceAnalyzer>(interval, shared, clock,
-                                          std::make_shared<ThreadSerialQueue>(FaceAnalyzer::queueLabel), mainQueue);
+  services.makeAnalyzer = [shared, mainQueue, clock, made = services.analyzers](Duration interval) {
+    std::shared_ptr<FaceAnalysis> analyzer = std::make_shared<FaceAnalyzer>(
+        interval, shared, clock, std::make_shared<ThreadSerialQueue>(FaceAnalyzer::queueLabel), mainQueue);
+    std::erase_if(*made, [](const auto& earlier) { return earlier.expired(); });
+    made->push_back(analyzer);
+    return analyzer;
   };
   return services;
+}
+
+std::vector<std::weak_ptr<void>> FaceServices::workers() const {
+  std::vector<std::weak_ptr<void>> result(analyzers->begin(), analyzers->end());
+  result.push_back(featurePrintService);
+  result.push_back(engine);
+  return result;
+}
+
+bool allReleased(const std::vector<std::weak_ptr<void>>& workers) {
+  return std::all_of(workers.begin(), workers.end(), [](const auto& worker) { return worker.expired(); });
 }
 
 std::shared_ptr<FaceProfileStore> makeFaceProfileStore(std::shared_ptr<FaceEngine> engine,

@@ -3,6 +3,7 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "camera/camera_service.h"
 #include "platform/face_engine.h"
@@ -20,7 +21,18 @@ struct FaceServices {
   std::shared_ptr<FaceEngine> engine;
   std::shared_ptr<FeaturePrintService> featurePrintService;
   FaceAnalyzerFactory makeAnalyzer;
+  // Every analyzer made so far, weakly.
+  std::shared_ptr<std::vector<std::weak_ptr<FaceAnalysis>>> analyzers =
+      std::make_shared<std::vector<std::weak_ptr<FaceAnalysis>>>();
+
+  // What runs the face engine on threads of its own. A program that ends waits (running its main
+  // queue) until all of these are gone, so that no thread is still at work in the engine while the
+  // process exits.
+  std::vector<std::weak_ptr<void>> workers() const;
 };
+
+// True once every worker is gone.
+bool allReleased(const std::vector<std::weak_ptr<void>>& workers);
 
 // Loads and checks the model files; the error is a description for the user.
 std::expected<FaceServices, std::string> loadFaceServices(std::shared_ptr<MainQueue> mainQueue,

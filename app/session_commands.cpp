@@ -1,6 +1,5 @@
 #include "app/session_commands.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -94,14 +93,12 @@ struct Session {
   Session& operator=(Session&&) = default;
   ~Session() {
     if (!loop) return;  // moved from
-    std::vector<std::weak_ptr<void>> workers(analyzers->begin(), analyzers->end());
-    workers.insert(workers.end(), {face.featurePrintService, face.engine, store, camera});
+    auto workers = face.workers();
+    workers.insert(workers.end(), {store, camera});
     face = {};
     store.reset();
     camera.reset();
-    loop->runUntil(
-        [&] { return std::all_of(workers.begin(), workers.end(), [](const auto& worker) { return worker.expired(); }); },
-        std::chrono::steady_clock::now() + std::chrono::seconds(30));
+    loop->runUntil([&] { return allReleased(workers); }, std::chrono::steady_clock::now() + std::chrono::seconds(30));
   }
 
   std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>();
@@ -109,8 +106,6 @@ struct Session {
   FaceServices face;
   std::shared_ptr<FaceProfileStore> store;
   std::shared_ptr<CameraService> camera;
-  std::shared_ptr<std::vector<std::weak_ptr<FaceAnalysis>>> analyzers =
-      std::make_shared<std::vector<std::weak_ptr<FaceAnalysis>>>();
 };
 
 // Loads the engine and opens the camera; prints why not and gives nothing when that fails.
@@ -122,12 +117,6 @@ std::optional<Session> openSession(const SessionOptions& options, bool needsCame
     return std::nullopt;
   }
   session.face = std::move(*face);
-  // Every analyzer a session makes is waited for at the end.
-  session.face.makeAnalyzer = [make = session.face.makeAnalyzer, made = session.analyzers](Duration interval) {
-    auto analyzer = make(interval);
-    made->push_back(analyzer);
-    return analyzer;
-  };
   session.store = makeFaceProfileStore(session.face.engine, session.loop);
   if (!needsCamera) return session;
   if (!CameraSource::resolve(options.camera)) {

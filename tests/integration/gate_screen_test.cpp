@@ -6,6 +6,8 @@
 // password window and alert that guard weakening protection are exercised the same way.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+
+#include <QSignalSpy>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -318,14 +320,13 @@ TEST_F(GateScreenOnX, TheEnrolledFaceBlinkingReleasesTheApplicationAndThePanelGo
       std::make_shared<ThreadSerialQueue>(CameraService::outputQueueLabel));
   gateTheTerminal(AppUnlockGateServices{camera, store, printing, makeAnalyzer, pam(),
                                         std::make_shared<MemoryPreferences>(), ui::guiMainQueue(), clock});
-  std::vector<QString> details;
-  ASSERT_TRUE(eventually([&] {
-    if (auto* detail = item("gateStatusText")) {
-      const auto text = detail->property("text").toString();
-      if (details.empty() || details.back() != text) details.push_back(text);
-    }
-    return !controller->isGateShown();
-  })) << "the face check released the application";
+  // Every wording the status shows, as it changes (a state can pass between two looks).
+  auto* detail = item("gateStatusText");
+  ASSERT_TRUE(detail);
+  std::vector<QString> details{detail->property("text").toString()};
+  QSignalSpy changes(detail, SIGNAL(textChanged(QString)));
+  ASSERT_TRUE(eventually([&] { return !controller->isGateShown(); })) << "the face check released the application";
+  for (const auto& change : changes) details.push_back(change.at(0).toString());
   EXPECT_TRUE(released());
   EXPECT_NE(std::find(details.begin(), details.end(), "Identity located · hold still"), details.end());
   EXPECT_NE(std::find(details.begin(), details.end(), "Now close both eyes"), details.end());

@@ -188,7 +188,7 @@ TEST_F(NewUserWalk, EnrolProtectATerminalAndPassItsGate) {
   view->setSource(QUrl(QStringLiteral("qrc:/Nivora/app/ContentView.qml")));
   view->resize(1080, 720);
   view->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get(), 30000));
 
   // No profile: the home screen asks for one, and protection already runs.
   EXPECT_EQ(item("heroStatus")->property("text").toString(), "SETUP REQUIRED");

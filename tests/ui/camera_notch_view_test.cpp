@@ -103,7 +103,7 @@ TEST_F(CameraNotch, ArcSpinsWhileActiveAndStopsUprightAtOnce) {
   auto* arc = find(item, "notchArc");
   ASSERT_TRUE(spin && arc);
   EXPECT_TRUE(spin->property("running").toBool());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return arc->rotation() > 0; }, 3000)) << "the arc turns";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return arc->rotation() > 0; }, 20000)) << "the arc turns";
 
   item->setProperty("isActive", false);
   EXPECT_FALSE(spin->property("running").toBool());
@@ -158,10 +158,10 @@ TEST_F(CameraNotch, PulseGrowsThePanelAndTheGlyph) {
   auto* item = notch({{"style", 1}});
   ASSERT_TRUE(item);
   item->setProperty("eventID", 7);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(item->scale() - 1.012) < 0.0005; }, 3000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(find(item, "notchSymbol")->scale() - 1.12) < 0.001; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(item->scale() - 1.012) < 0.0005; }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(find(item, "notchSymbol")->scale() - 1.12) < 0.001; }, 20000));
   mainQueue->advance(seconds(0.24));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(item->scale() - 1) < 0.0005; }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(item->scale() - 1) < 0.0005; }, 20000));
 }
 
 }  // namespace

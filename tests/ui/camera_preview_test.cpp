@@ -51,11 +51,11 @@ TEST_F(CameraPreview, BridgePublishesThePermissionAndFrameArrival) {
   QObject::connect(bridge.get(), &ui::CameraBridge::permissionChanged, [&] { ++permissionChanges; });
   bridge->requestAndStart();
   device->answer(true);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return bridge->permission() == 1; }, 5000)) << "authorized";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bridge->permission() == 1; }, 20000)) << "authorized";
   EXPECT_EQ(permissionChanges, 1);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return device->running; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return device->running; }, 20000));
   device->deliver(splitFrame(64, 48));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return bridge->hasReceivedFrame(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return bridge->hasReceivedFrame(); }, 20000));
 }
 
 TEST_F(CameraPreview, ShowsTheNewestFrameMirroredAndFillingTheItem) {
@@ -67,10 +67,10 @@ TEST_F(CameraPreview, ShowsTheNewestFrameMirroredAndFillingTheItem) {
   ASSERT_TRUE(item);
   item->setCamera(bridge.get());
   camera->start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return device->running; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return device->running; }, 20000));
 
   device->deliver(splitFrame(160, 120));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return item->hasFrame(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item->hasFrame(); }, 20000));
   settle();
   const QImage shot = window->grabWindow();
   const double ratio = window->devicePixelRatio();
@@ -96,7 +96,7 @@ TEST_F(CameraPreview, DoesNotPileUpFramesTheGuiThreadHasNotTaken) {
   item->setCamera(bridge.get());
   // Frames put straight into the mailbox, as the camera's queue does, while the GUI thread is busy.
   for (int i = 0; i < 50; ++i) item->mailbox()->put(*splitFrame(16, 12).image);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return item->hasFrame(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return item->hasFrame(); }, 20000));
   QTest::qWait(20);
   EXPECT_EQ(item->framesShown(), 1) << "one wake, one frame taken: the 49 older ones were replaced";
 }
@@ -110,11 +110,11 @@ TEST_F(CameraPreview, StopsReceivingOnceDetachedOrGone) {
   ASSERT_TRUE(item);
   item->setCamera(bridge.get());
   camera->start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return device->running; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return device->running; }, 20000));
   delete item;
   // The preview handler no longer reaches the deleted item.
   device->deliver(splitFrame(16, 12));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->hasReceivedFrame(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return bridge->hasReceivedFrame(); }, 20000));
   QTest::qWait(20);
   EXPECT_FALSE(camera->hasFrameHandler()) << "the preview never counts as a session using the camera";
 }

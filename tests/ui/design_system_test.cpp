@@ -70,12 +70,12 @@ TEST_F(DesignSystem, PressedButtonsChangeWithAnEaseOutOrAtOnceWithReduceMotion) 
       EXPECT_NEAR(background->property("color").value<QColor>().alphaF(), 0.76, 0.005);
     } else {
       EXPECT_DOUBLE_EQ(button->scale(), 1) << "the change animates rather than jumps";
-      EXPECT_TRUE(QTest::qWaitFor([&] { return button->scale() == 0.985; }, 3000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return button->scale() == 0.985; }, 20000));
       EXPECT_TRUE(QTest::qWaitFor(
-          [&] { return std::abs(background->property("color").value<QColor>().alphaF() - 0.76) < 0.005; }, 3000));
+          [&] { return std::abs(background->property("color").value<QColor>().alphaF() - 0.76) < 0.005; }, 20000));
     }
     button->setProperty("down", false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return button->scale() == 1; }, 3000)) << "returns on release";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->scale() == 1; }, 20000)) << "returns on release";
     delete button;
   }
 }

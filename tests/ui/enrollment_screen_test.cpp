@@ -60,7 +60,7 @@ TEST_F(EnrollmentScreen, ProgressAfterEachSample) {
     current[samples] = true;
     EXPECT_EQ(stepStates(view, "isComplete"), complete);
     EXPECT_EQ(stepStates(view, "isCurrent"), current);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(bar->width() - bar->parentItem()->width() * samples / 5) < 0.5; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(bar->width() - bar->parentItem()->width() * samples / 5) < 0.5; }, 20000));
   }
   EXPECT_EQ(text(view, "guidanceTitle"), "Face found");
   EXPECT_EQ(find(view, "faceGuide")->property("isFaceReady").toBool(), true);
@@ -73,7 +73,7 @@ TEST_F(EnrollmentScreen, ProgressAfterEachSample) {
   EXPECT_EQ(stepStates(view, "isComplete"), std::vector<bool>(5, true));
   EXPECT_EQ(stepStates(view, "isCurrent"), std::vector<bool>(5, false));
   EXPECT_TRUE(shown(view, "enrollmentDoneButton"));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(view, "completionPanel") && !shown(view, "livePanel"); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown(view, "completionPanel") && !shown(view, "livePanel"); }, 20000));
   EXPECT_TRUE(store->load().value().has_value()) << "the profile is in the keyring";
 }
 

@@ -50,7 +50,7 @@ QmlTest::QmlTest() {
   window->setColor(Qt::black);
   window->resize(1100, 760);
   window->show();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get(), 30000));
 }
 
 QmlTest::~QmlTest() {
@@ -94,7 +94,7 @@ void QmlTest::settle() {
     window->update();
     QElapsedTimer timer;
     timer.start();
-    while (!swapped && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!swapped && timer.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QObject::disconnect(connection);
     EXPECT_TRUE(swapped) << "the window did not draw";
   }

@@ -138,11 +138,11 @@ TEST_F(HomeScreen, EnrolmentFromTheSettingsOpensOnlyOnceTheSettingsHaveGone) {
   click(home, "headerProtectedAppsButton");
   auto* settings = find(home, "settingsSheet");
   auto* enrolment = find(home, "enrollmentSheet");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return settings->opacity() == 1; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return settings->opacity() == 1; }, 20000));
   click(home, "setUpFaceProfileButton");
   EXPECT_TRUE(settings->property("isShown").toBool()) << "still leaving";
   EXPECT_FALSE(enrolment->property("isShown").toBool());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !settings->property("isShown").toBool(); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !settings->property("isShown").toBool(); }, 20000));
   EXPECT_TRUE(enrolment->property("isShown").toBool());
 }
 

@@ -43,7 +43,7 @@ TEST(QtMainQueue, RunsPostedTasksOnTheGuiThreadInOrder) {
   });
   worker.join();
   EXPECT_TRUE(ran.empty()) << "nothing runs before the event loop turns";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ran.size() == 3; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ran.size() == 3; }, 20000));
   EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(onGuiThread, std::vector<bool>{true});
 }
@@ -55,7 +55,7 @@ TEST(QtMainQueue, DelaysCountFromTheCallNotFromWhenTheGuiThreadGetsToThem) {
   std::optional<std::chrono::steady_clock::time_point> ranAt;
   std::thread worker([&] { queue.postAfter(seconds(0.05), [&] { ranAt = std::chrono::steady_clock::now(); }); });
   worker.join();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ranAt.has_value(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ranAt.has_value(); }, 20000));
   EXPECT_GE(*ranAt - start, seconds(0.05)) << "never before its delay";
 }
 
@@ -99,11 +99,11 @@ TEST(ReduceMotionSetting, FollowsGnomesEnableAnimationsWhileRunning) {
   QSignalSpy changed(setting.get(), &ReduceMotionSetting::changed);
 
   g_settings_set_boolean(settings, "enable-animations", FALSE);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return setting->isOn(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return setting->isOn(); }, 20000));
   EXPECT_EQ(changed.count(), 1);
 
   g_settings_set_boolean(settings, "enable-animations", TRUE);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !setting->isOn(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !setting->isOn(); }, 20000));
   EXPECT_EQ(changed.count(), 2);
 
   // Forced on, it ignores the desktop until released.

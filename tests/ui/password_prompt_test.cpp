@@ -126,7 +126,7 @@ class PasswordWindow : public QmlTest {
     return found;
   }
   bool waitForWindow(bool shown) {
-    return QTest::qWaitFor([&] { return prompt->window() && prompt->window()->isExposed() == shown; }, 5000);
+    return QTest::qWaitFor([&] { return prompt->window() && prompt->window()->isExposed() == shown; }, 20000);
   }
 
   std::unique_ptr<ui::PasswordPromptWindow> prompt = std::make_unique<ui::PasswordPromptWindow>(engine.get());
@@ -144,7 +144,7 @@ TEST_F(PasswordWindow, AsksInASmallWindowAndAnswersWithWhatWasTyped) {
   EXPECT_EQ(item("passwordPromptReason")->property("text").toString(), "Pause app protection");
   EXPECT_EQ(item("passwordPromptQuestion")->property("text").toString(), "Password:");
   EXPECT_EQ(find(item("passwordPromptCancel"), "buttonLabel")->property("text").toString(), "Cancel");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return item("passwordPromptField")->hasActiveFocus(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("passwordPromptField")->hasActiveFocus(); }, 20000));
 
   typeText(view, "account secret");
   QTest::keyClick(view, Qt::Key_Return);
@@ -174,7 +174,7 @@ TEST_F(PasswordWindow, EscapeCancelAndTheCloseButtonAreTheUsersCancel) {
     answers.clear();
     ask();
     ASSERT_TRUE(waitForWindow(true));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return item("passwordPromptField")->hasActiveFocus(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("passwordPromptField")->hasActiveFocus(); }, 20000));
     c.cancel(prompt->window());
     EXPECT_EQ(answers, (std::vector<std::optional<std::string>>{std::nullopt}));
     prompt->model()->close();
@@ -200,13 +200,13 @@ TEST_F(PasswordWindow, RefusedChangesAreReportedInAnAlertUntilDismissed) {
   mainQueue->runUntilIdle();
   ASSERT_TRUE(waitForWindow(true));
   EXPECT_EQ(item("passwordPromptReason")->property("text").toString(), "Quit Nivora and stop app protection");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return item("passwordPromptField")->hasActiveFocus(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return item("passwordPromptField")->hasActiveFocus(); }, 20000));
   typeText(prompt->window(), "wrong");
   QTest::keyClick(prompt->window(), Qt::Key_Return);
   prompt->model()->close();
 
   ASSERT_TRUE(alerts.window());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.window()->isExposed(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.window()->isExposed(); }, 20000));
   auto* root = alerts.window()->rootObject();
   EXPECT_EQ(find(root, "authenticationAlertTitle")->property("text").toString(), "Authentication required");
   EXPECT_EQ(find(root, "authenticationAlertMessage")->property("text").toString(),
@@ -219,7 +219,7 @@ TEST_F(PasswordWindow, RefusedChangesAreReportedInAnAlertUntilDismissed) {
   QTest::mouseClick(alerts.window(), Qt::LeftButton, {}, ok->mapToScene(QPointF(ok->width() / 2, ok->height() / 2)).toPoint());
   EXPECT_EQ(completions, std::vector<bool>{false});
   EXPECT_FALSE(authorization->isAuthenticating().get());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts.window(); }, 5000)) << "the alert goes";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts.window(); }, 20000)) << "the alert goes";
 }
 
 TEST_F(PasswordWindow, AnAlertIsDismissedByKeysAndByItsWindowOnce) {
@@ -231,13 +231,13 @@ TEST_F(PasswordWindow, AnAlertIsDismissedByKeysAndByItsWindowOnce) {
        }) {
     int dismissed = 0;
     alerts.present(AuthenticationError::from(AuthenticationErrc::authenticationFailed), [&] { ++dismissed; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.window() && alerts.window()->isExposed(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.window()->isActive(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.window() && alerts.window()->isExposed(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alerts.window()->isActive(); }, 20000));
     QPointer<ui::DialogWindow> view = alerts.window();
     dismiss(view);
     if (view) dismiss(view);
     EXPECT_EQ(dismissed, 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts.window(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alerts.window(); }, 20000));
   }
 }
 

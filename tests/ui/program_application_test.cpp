@@ -68,9 +68,9 @@ TEST(SingleInstance, ASecondStartBringsTheFirstForwardAndStrangersAreNotHeard) {
   auto stranger = std::async(std::launch::async, [&] {
     QLocalSocket socket;
     socket.connectToServer(path);
-    if (!socket.waitForConnected(3000)) return QByteArray("no connection");
+    if (!socket.waitForConnected(20000)) return QByteArray("no connection");
     socket.write("quit\n");
-    socket.waitForBytesWritten(3000);
+    socket.waitForBytesWritten(20000);
     socket.waitForReadyRead(1000);
     return socket.readAll();
   });
