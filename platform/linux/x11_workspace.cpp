@@ -8,7 +8,7 @@
 #include <set>
 
 #include "platform/linux/application_matching.h"
-#include "platform/linux/child_process.h"
+#include "platform/linux/process_launch.h"
 #include "platform/linux/process_exit_watcher.h"
 #include "platform/linux/x11_running_application.h"
 
@@ -83,6 +83,7 @@ void X11Workspace::start() {
 
   // What is active now is not an activation; the next change is.
   activeWindow_ = x_->activeWindow();
+  activeProcess_ = processOfWindow(activeWindow_);
   clientListChanged();
 
   eventThread_ = std::thread([this] { readEvents(); });
@@ -138,19 +139,23 @@ void X11Workspace::activeWindowChanged() {
   // None (the desktop itself, or focus nowhere) and the window already active are no activations.
   if (window == activeWindow_) return;
   activeWindow_ = window;
-  if (window == XCB_WINDOW_NONE) return;
-  RunningApplicationHandle application;
-  if (const auto process = processOfWindow(window)) {
-    lastActiveWindow_[*process] = window;
-    application = applicationOf(*process, window);
+  if (window == XCB_WINDOW_NONE) {
+    activeProcess_.reset();
+    return;
   }
-  activated_.emit(application);
+  const auto process = processOfWindow(window);
+  if (process) lastActiveWindow_[*process] = window;
+  // Another window of the application already in front is no change of application.
+  if (process && process == activeProcess_) return;
+  activeProcess_ = process;
+  activated_.emit(process ? applicationOf(*process, window) : nullptr);
 }
 
 void X11Workspace::clientListChanged() const {
   const auto windows = x_->clientList();
   const std::set<xcb_window_t> current(windows.begin(), windows.end());
   std::erase_if(windowProcesses_, [&](const auto& item) { return !current.contains(item.first); });
+  std::erase_if(examinedWindows_, [&](xcb_window_t window) { return !current.contains(window); });
   for (const auto window : windows) {
     if (const auto process = processOfWindow(window)) applicationOf(*process, window);
   }
@@ -208,7 +213,12 @@ void X11Workspace::identify(X11RunningApplication& application, xcb_window_t win
     return;
   }
   // An application installed since the last look has an entry now.
-  if (entries_.isOutdated()) entries_ = DesktopEntryIndex(options_.applicationFolders);
+  if (entries_.isOutdated()) {
+    entries_ = DesktopEntryIndex(options_.applicationFolders);
+    examinedWindows_.clear();
+  }
+  // A window that matched nothing with these entries matches nothing on a second look either.
+  if (!examinedWindows_.insert(window).second) return;
   WindowClues clues;
   clues.gtkApplicationId = x_->utf8Property(window, gtkApplicationIdAtom_);
   auto windowClass = x_->windowClass(window);
@@ -317,7 +327,7 @@ ApplicationIcon X11Workspace::iconForFile(const std::string& path) const {
 
 void X11Workspace::openURL(const std::string& url) {
   if (!isOpenableLink(url)) return;
-  spawnDetached({"xdg-open", url});
+  launchDetached({"xdg-open", url});
 }
 
 std::optional<std::string> X11Workspace::fileManagerBundleIdentifier() const {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +27,8 @@ class X11RunningApplication;
 
 // The applications of an X11 desktop, seen through the window manager (EWMH, ICCCM): an
 // application is a process with managed top-level windows, identified by its desktop entry.
-// Activation events come from the root window's _NET_ACTIVE_WINDOW, termination events from the
+// Activation events come from the root window's _NET_ACTIVE_WINDOW when it names a window of
+// another process than before (None in between counts as a change); termination events from the
 // processes' exits. A thread waits for X events and another for process exits; both hand them to
 // the main queue, where all state lives.
 class X11Workspace final : public Workspace, public std::enable_shared_from_this<X11Workspace> {
@@ -96,8 +98,11 @@ class X11Workspace final : public Workspace, public std::enable_shared_from_this
   mutable DesktopEntryIndex entries_;
   mutable std::map<ProcessIdentifier, std::shared_ptr<X11RunningApplication>> applications_;
   mutable std::map<xcb_window_t, ProcessIdentifier> windowProcesses_;
+  // Windows already looked at for their desktop entry, with the entries as they are now.
+  mutable std::set<xcb_window_t> examinedWindows_;
   std::map<ProcessIdentifier, xcb_window_t> lastActiveWindow_;
   xcb_window_t activeWindow_ = XCB_WINDOW_NONE;
+  std::optional<ProcessIdentifier> activeProcess_;
   Signal<RunningApplicationHandle> activated_;
   Signal<RunningApplicationHandle> terminated_;
 };

@@ -1,0 +1,2 @@
+#include "tests/ui/gui_test_main.h"
+int main(int argc, char** argv) { return nivora::testing::runGuiTests(argc, argv, {}); }
