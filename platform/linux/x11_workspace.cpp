@@ -136,29 +136,30 @@ void X11Workspace::handle(const xcb_generic_event_t& event) {
 
 void X11Workspace::activeWindowChanged() {
   const xcb_window_t window = x_->activeWindow();
-  // None (the desktop itself, or focus nowhere) and the window already active are no activations.
-  if (window == activeWindow_) return;
-  activeWindow_ = window;
+  // None (the desktop itself, or focus nowhere) is no activation.
   if (window == XCB_WINDOW_NONE) {
+    activeWindow_ = XCB_WINDOW_NONE;
     activeProcess_.reset();
     return;
   }
+  // Nor is the window already active (the same id of the same process: ids are reused).
   const auto process = processOfWindow(window);
+  const bool sameWindow = window == activeWindow_ && process == activeProcess_;
+  activeWindow_ = window;
+  if (sameWindow) return;
   if (process) lastActiveWindow_[*process] = window;
-  // Another window of the application already in front is no change of application.
+  // Nor another window of the application already in front.
   if (process && process == activeProcess_) return;
   activeProcess_ = process;
   activated_.emit(process ? applicationOf(*process, window) : nullptr);
 }
 
 void X11Workspace::clientListChanged() const {
-  const auto windows = x_->clientList();
-  const std::set<xcb_window_t> current(windows.begin(), windows.end());
-  std::erase_if(windowProcesses_, [&](const auto& item) { return !current.contains(item.first); });
-  std::erase_if(examinedWindows_, [&](xcb_window_t window) { return !current.contains(window); });
-  for (const auto window : windows) {
-    if (const auto process = processOfWindow(window)) applicationOf(*process, window);
-  }
+  const auto windows = managedWindows();
+  const std::set<ManagedWindow> current(windows.begin(), windows.end());
+  std::erase_if(examinedWindows_, [&](const ManagedWindow& window) { return !current.contains(window); });
+  // Every process with windows is watched from now on, so its end is seen.
+  for (const auto& [window, process] : windows) applicationOf(process, window);
 }
 
 void X11Workspace::processExited(ProcessIdentifier process) {
@@ -167,23 +168,30 @@ void X11Workspace::processExited(ProcessIdentifier process) {
   const auto application = found->second;
   applications_.erase(found);
   lastActiveWindow_.erase(process);
-  std::erase_if(windowProcesses_, [&](const auto& item) { return item.second == process; });
   application->markTerminated();
   terminated_.emit(application);
 }
 
 std::optional<ProcessIdentifier> X11Workspace::processOfWindow(xcb_window_t window) const {
   if (window == XCB_WINDOW_NONE) return std::nullopt;
-  if (const auto found = windowProcesses_.find(window); found != windowProcesses_.end()) return found->second;
-  const auto process = x_->processOf(window);
-  if (process) windowProcesses_.emplace(window, *process);
-  return process;
+  return x_->processOf(window);
 }
+
+std::vector<X11Workspace::ManagedWindow> X11Workspace::managedWindows(std::vector<xcb_window_t> windows) const {
+  const auto processes = x_->processesOf(windows);
+  std::vector<ManagedWindow> result;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    if (processes[i]) result.push_back({windows[i], *processes[i]});
+  }
+  return result;
+}
+
+std::vector<X11Workspace::ManagedWindow> X11Workspace::managedWindows() const { return managedWindows(x_->clientList()); }
 
 std::vector<xcb_window_t> X11Workspace::windowsOf(ProcessIdentifier process) const {
   std::vector<xcb_window_t> windows;
-  for (const auto window : x_->clientList()) {
-    if (processOfWindow(window) == process) windows.push_back(window);
+  for (const auto& [window, owner] : managedWindows()) {
+    if (owner == process) windows.push_back(window);
   }
   return windows;
 }
@@ -218,7 +226,7 @@ void X11Workspace::identify(X11RunningApplication& application, xcb_window_t win
     examinedWindows_.clear();
   }
   // A window that matched nothing with these entries matches nothing on a second look either.
-  if (!examinedWindows_.insert(window).second) return;
+  if (!examinedWindows_.insert({window, application.processIdentifier()}).second) return;
   WindowClues clues;
   clues.gtkApplicationId = x_->utf8Property(window, gtkApplicationIdAtom_);
   auto windowClass = x_->windowClass(window);
@@ -249,10 +257,9 @@ RunningApplicationHandle X11Workspace::frontmostApplication() const {
 std::vector<RunningApplicationHandle> X11Workspace::runningApplications() const {
   std::vector<RunningApplicationHandle> running;
   std::set<ProcessIdentifier> seen;
-  for (const auto window : x_->clientList()) {
-    const auto process = processOfWindow(window);
-    if (!process || !seen.insert(*process).second) continue;
-    auto application = applicationOf(*process, window);
+  for (const auto& [window, process] : managedWindows()) {
+    if (!seen.insert(process).second) continue;
+    auto application = applicationOf(process, window);
     if (!application->isTerminated()) running.push_back(std::move(application));
   }
   return running;
@@ -289,9 +296,9 @@ void X11Workspace::activate(ProcessIdentifier process) {
     target = last->second;
   } else {
     // Never active while watched: its topmost window the user switches to, else its topmost one.
-    const auto stacking = x_->clientListStacking();
+    const auto stacking = managedWindows(x_->clientListStacking());
     for (auto window = stacking.rbegin(); window != stacking.rend() && target == XCB_WINDOW_NONE; ++window) {
-      if (processOfWindow(*window) == process && x_->isRegularWindow(*window)) target = *window;
+      if (window->process == process && x_->isRegularWindow(window->window)) target = window->window;
     }
     if (target == XCB_WINDOW_NONE) target = windows.back();
   }

@@ -77,7 +77,16 @@ class X11Workspace final : public Workspace, public std::enable_shared_from_this
   void clientListChanged() const;
   void processExited(ProcessIdentifier process);
 
+  // A managed top-level window and the process that made it.
+  struct ManagedWindow {
+    xcb_window_t window;
+    ProcessIdentifier process;
+    auto operator<=>(const ManagedWindow&) const = default;
+  };
   std::optional<ProcessIdentifier> processOfWindow(xcb_window_t window) const;
+  // The given windows (the client list when none given) whose process is known.
+  std::vector<ManagedWindow> managedWindows(std::vector<xcb_window_t> windows) const;
+  std::vector<ManagedWindow> managedWindows() const;
   std::vector<xcb_window_t> windowsOf(ProcessIdentifier process) const;
   std::shared_ptr<X11RunningApplication> applicationOf(ProcessIdentifier process, xcb_window_t window) const;
   void identify(X11RunningApplication& application, xcb_window_t window) const;
@@ -93,13 +102,13 @@ class X11Workspace final : public Workspace, public std::enable_shared_from_this
   std::thread eventThread_;
   bool connected_ = true;
 
-  // Main-thread state. Lookups fill the caches, so const queries may update them.
+  // Main-thread state. Lookups fill the caches, so const queries may update them. Nothing is
+  // cached by window alone: the server gives a disconnected client's window ids to the next one.
   mutable std::unique_ptr<ProcessExitWatcher> exits_;
   mutable DesktopEntryIndex entries_;
   mutable std::map<ProcessIdentifier, std::shared_ptr<X11RunningApplication>> applications_;
-  mutable std::map<xcb_window_t, ProcessIdentifier> windowProcesses_;
   // Windows already looked at for their desktop entry, with the entries as they are now.
-  mutable std::set<xcb_window_t> examinedWindows_;
+  mutable std::set<ManagedWindow> examinedWindows_;
   std::map<ProcessIdentifier, xcb_window_t> lastActiveWindow_;
   xcb_window_t activeWindow_ = XCB_WINDOW_NONE;
   std::optional<ProcessIdentifier> activeProcess_;

@@ -9,7 +9,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace nivora::testing {
 
@@ -219,6 +221,32 @@ void XClient::warpPointer(int x, int y) {
   sync();
 }
 
+bool XClient::syncWithWindowManager() {
+  if (extentsProbe_ == XCB_WINDOW_NONE) {
+    extentsProbe_ = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, extentsProbe_, root_, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  }
+  const xcb_atom_t extents = atom("_NET_FRAME_EXTENTS");
+  xcb_delete_property(connection_, extentsProbe_, extents);
+  xcb_client_message_event_t event{};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = extentsProbe_;
+  event.type = atom("_NET_REQUEST_FRAME_EXTENTS");
+  xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&event));
+  xcb_flush(connection_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    auto answer = reply(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, extentsProbe_, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    if (answer && xcb_get_property_value_length(answer.get()) == 16) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
 std::uint8_t XClient::grabKeyboard() {
   auto answer = reply(xcb_grab_keyboard_reply(
       connection_,
@@ -246,6 +274,13 @@ xcb_keycode_t XClient::keycode(std::uint32_t keysym) const {
     }
   }
   return 0;
+}
+
+void XClient::sendKeys(std::uint8_t type, std::initializer_list<std::uint32_t> keysyms) {
+  for (const auto keysym : keysyms) {
+    xcb_test_fake_input(connection_, type, keycode(keysym), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+  }
+  sync();
 }
 
 void XClient::typeKeys(std::initializer_list<std::uint32_t> keysyms) {

@@ -78,6 +78,9 @@ class XClient {
   // Changes a root property nobody else uses, so that everyone watching the root gets one more event.
   void touchRootProperty();
   void warpPointer(int x, int y);
+  // Returns once the window manager has handled everything the server sent it before the call
+  // (keys included): it is asked for a window's frame extents and answers in order.
+  bool syncWithWindowManager();
 
   std::uint8_t grabKeyboard();
   void ungrabKeyboard();
@@ -85,11 +88,17 @@ class XClient {
   // user typing a shortcut ({XK_Alt_L, XK_Tab}).
   void typeKeys(std::initializer_list<std::uint32_t> keysyms);
   void typeKey(std::uint32_t keysym) { typeKeys({keysym}); }
+  // Only pressing, or only releasing, in the order given.
+  void pressKeys(std::initializer_list<std::uint32_t> keysyms) { sendKeys(XCB_KEY_PRESS, keysyms); }
+  void releaseKeys(std::initializer_list<std::uint32_t> keysyms) { sendKeys(XCB_KEY_RELEASE, keysyms); }
   xcb_keycode_t keycode(std::uint32_t keysym) const;
 
  private:
+  void sendKeys(std::uint8_t type, std::initializer_list<std::uint32_t> keysyms);
+
   xcb_connection_t* connection_ = nullptr;
   xcb_window_t root_ = XCB_WINDOW_NONE;
+  xcb_window_t extentsProbe_ = XCB_WINDOW_NONE;
 };
 
 }  // namespace nivora::testing

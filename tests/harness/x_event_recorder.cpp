@@ -2,6 +2,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -75,10 +76,10 @@ std::vector<XEventRecorder::Event> XEventRecorder::events() const {
   return events_;
 }
 
-std::vector<XEventRecorder::Event> XEventRecorder::events(Kind kind, std::size_t since) const {
+std::vector<XEventRecorder::Event> XEventRecorder::events(Kind kind, std::size_t since, std::size_t until) const {
   std::lock_guard lock(mutex_);
   std::vector<Event> selected;
-  for (std::size_t index = since; index < events_.size(); ++index) {
+  for (std::size_t index = since; index < std::min(until, events_.size()); ++index) {
     if (events_[index].kind == kind) selected.push_back(events_[index]);
   }
   return selected;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -40,8 +41,8 @@ class XEventRecorder {
   void sync();
 
   std::vector<Event> events() const;
-  // Events of one kind recorded after `since` (an index into events()).
-  std::vector<Event> events(Kind kind, std::size_t since = 0) const;
+  // Events of one kind recorded from `since` up to `until` (indexes into events()).
+  std::vector<Event> events(Kind kind, std::size_t since = 0, std::size_t until = SIZE_MAX) const;
   std::size_t count() const;
 
  private:

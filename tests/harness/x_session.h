@@ -16,7 +16,8 @@ namespace nivora::testing {
 // split into monitors, as `xrandr --setmonitor` does on a real multi-head desktop (RandR 1.5
 // monitors, which the Xinerama emulation of the server reports too).
 //
-// Ready means: the window manager announced itself, managed a probe window and let it go. Every wait is on X state, with a deadline that only bounds a failure. If the
+// Ready means: the window manager announced itself, managed a probe window and let it go.
+// (Openbox may go on naming the destroyed probe as the active window until it focuses another.) Every wait is on X state, with a deadline that only bounds a failure. If the
 // test process dies of a signal, the server and the window manager are killed with it.
 class XSession {
  public:

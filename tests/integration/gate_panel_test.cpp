@@ -45,7 +45,11 @@ class GatePanel : public ::testing::Test {
     ChildProcess::Options terminal;
     terminal.arguments = {"xterm", "-geometry", "80x24+60+60"};
     xterm = std::make_unique<ChildProcess>(terminal);
-    ASSERT_TRUE(waitFor([&] { return x.activeWindow() != XCB_WINDOW_NONE; })) << "xterm became the active window";
+    ASSERT_TRUE(waitFor([&] {
+      const auto active = x.activeWindow();
+      return active != XCB_WINDOW_NONE &&
+             x.cardinalProperty(active, "_NET_WM_PID", XCB_ATOM_CARDINAL) == static_cast<std::uint32_t>(xterm->pid());
+    })) << "xterm became the active window";
     activeBefore = x.activeWindow();
     ui::prepareEngine(engine);
     factory = std::make_unique<ui::QuickGateWindowFactory>(&engine, ui::QuickGateWindowFactory::placeholderComponent());
