@@ -28,8 +28,9 @@ class X11RunningApplication;
 // The applications of an X11 desktop, seen through the window manager (EWMH, ICCCM): an
 // application is a process with managed top-level windows, identified by its desktop entry.
 // Activation events come from the root window's _NET_ACTIVE_WINDOW when it names a window of
-// another process than before (None in between counts as a change); termination events from the
-// processes' exits. A thread waits for X events and another for process exits; both hand them to
+// another process than before (None in between counts as a change, so an application shown again
+// after nothing was active is activated again, and gated again if it must be); termination events
+// from the processes' exits. A thread waits for X events and another for process exits; both hand them to
 // the main queue, where all state lives.
 class X11Workspace final : public Workspace, public std::enable_shared_from_this<X11Workspace> {
  public:

@@ -28,7 +28,7 @@ class XSession {
     int width = 1280;
     int height = 800;
     // Empty: the screen is one monitor.
-    std::vector<Monitor> monitors;
+    std::vector<Monitor> monitors = {};
     bool windowManager = true;
   };
 

@@ -149,8 +149,8 @@ TEST_F(X11WorkspaceTest, ActivationsFollowTheActiveWindowButNotNoneOrTheSameWind
   writeActiveWindow(alpha.windows()[0]);
   ASSERT_EQ(activations.size(), count + 1) << "back from no active window is an activation";
   EXPECT_EQ(activations.back(), application) << "one handle per process";
-  user.requestActivation(alpha.windows()[1]);
-  ASSERT_TRUE(eventually([&] { return user.activeWindow() == alpha.windows()[1]; }));
+  // (Written directly: openbox may pass through None between two windows, which counts as a
+  // change, so that an application shown again after nothing was active is activated again.)
   writeActiveWindow(alpha.windows()[1]);
   EXPECT_EQ(activations.size(), count + 1) << "another window of the same application is no activation";
 
