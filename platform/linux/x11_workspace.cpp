@@ -114,6 +114,9 @@ void X11Workspace::readEvents() {
       continue;
     }
     if (type != XCB_PROPERTY_NOTIFY) continue;
+    // Only the two root properties the workspace follows wake the main thread.
+    const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(raw);
+    if (property->atom != activeWindowAtom_ && property->atom != clientListAtom_) continue;
     mainQueue_->post([weak, event] {
       if (auto self = weak.lock()) self->handle(*event);
     });
