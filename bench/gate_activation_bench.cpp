@@ -28,7 +28,7 @@
 #include "tests/harness/x_client.h"
 #include "tests/harness/x_event_recorder.h"
 #include "tests/harness/x_session.h"
-#include "ui/protection/quick_gate_window.h"
+#include "tests/ui/recording_gate_windows.h"
 #include "ui/support/qml_module.h"
 #include "ui/support/qml_services.h"
 
@@ -39,23 +39,6 @@ using namespace nivora::testing;
 using namespace std::chrono_literals;
 using Kind = XEventRecorder::Kind;
 using Milliseconds = std::chrono::duration<double, std::milli>;
-
-// The real gate panels, remembered so the benchmark can find the one shown.
-class RecordingGateWindows final : public GateWindowFactory {
- public:
-  explicit RecordingGateWindows(QQmlEngine* engine)
-      : real_(engine, ui::QuickGateWindowFactory::placeholderComponent()) {}
-  std::unique_ptr<GateWindow> makeGateWindow(const Rect& frame, const std::optional<Screen>& screen,
-                                             GateScreenContent content) override {
-    auto window = real_.makeGateWindow(frame, screen, std::move(content));
-    last = static_cast<ui::QuickGateWindow*>(window.get())->view();
-    return window;
-  }
-  QPointer<ui::GatePanelView> last;
-
- private:
-  ui::QuickGateWindowFactory real_;
-};
 
 struct Summary {
   double median;

@@ -42,6 +42,9 @@ std::expected<std::unique_ptr<X11Connection>, std::string> X11Connection::open(
   connection->ewmhReady_ = true;
   connection->wmState_ = connection->atom("WM_STATE");
   connection->wmChangeState_ = connection->atom("WM_CHANGE_STATE");
+  // A request of an extension the server lacks would close the connection.
+  const auto* resource = xcb_get_extension_data(connection->connection_, &xcb_res_id);
+  connection->hasResourceExtension_ = resource && resource->present;
 
   char host[HOST_NAME_MAX + 1] = {};
   if (::gethostname(host, sizeof host - 1) == 0) connection->hostName_ = host;
@@ -119,6 +122,7 @@ std::vector<std::optional<ProcessIdentifier>> X11Connection::processesOf(const s
     }
   }
   // The server knows the process of each local client.
+  if (!hasResourceExtension_) askServer.clear();
   std::vector<xcb_res_query_client_ids_cookie_t> resCookies;
   for (const auto i : askServer) {
     xcb_res_client_id_spec_t spec{windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};

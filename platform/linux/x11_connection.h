@@ -78,6 +78,7 @@ class X11Connection {
   bool ewmhReady_ = false;
   xcb_atom_t wmState_ = XCB_ATOM_NONE;
   xcb_atom_t wmChangeState_ = XCB_ATOM_NONE;
+  bool hasResourceExtension_ = false;
   std::string hostName_;
 };
 

@@ -25,8 +25,8 @@
 #include "tests/harness/x_event_recorder.h"
 #include "tests/ui/gui_test.h"
 #include "tests/ui/gui_test_main.h"
+#include "tests/ui/recording_gate_windows.h"
 #include "ui/protection/gate_screen_bridge.h"
-#include "ui/protection/quick_gate_window.h"
 #include "ui/support/qml_module.h"
 #include "ui/support/qml_services.h"
 
@@ -39,25 +39,6 @@ using Kind = XEventRecorder::Kind;
 constexpr const char* ownIdentifier = "viv.ududuverozed.prototype";
 const XClient::Area firstMonitor{0, 0, 1920, 1080};
 const XClient::Area secondMonitor{1920, 0, 1280, 1024};
-
-// The real gate panels, remembered so the test can find the one shown.
-class RecordingGateWindows final : public GateWindowFactory {
- public:
-  explicit RecordingGateWindows(QQmlEngine* engine)
-      : real_(engine, ui::QuickGateWindowFactory::placeholderComponent()) {}
-
-  std::unique_ptr<GateWindow> makeGateWindow(const Rect& frame, const std::optional<Screen>& screen,
-                                             GateScreenContent content) override {
-    auto window = real_.makeGateWindow(frame, screen, std::move(content));
-    last = static_cast<ui::QuickGateWindow*>(window.get())->view();
-    return window;
-  }
-
-  QPointer<ui::GatePanelView> last;
-
- private:
-  ui::QuickGateWindowFactory real_;
-};
 
 // The program's main queue, except that delayed tasks wait until the test lets them run: the test
 // decides when the 0.25 seconds of the deferred relock have passed.
@@ -82,7 +63,6 @@ class X11Protection : public ::testing::Test {
     ASSERT_TRUE(recorder.isConnected());
     desktop.install("org.example.Alpha", "Name=Alpha\nIcon=alpha-icon\nStartupWMClass=alpha\nExec=alpha\n");
     desktop.install("org.example.Beta", "Name=Beta\nStartupWMClass=beta\nExec=beta\n");
-    desktop.install("org.example.Gamma", "Name=Gamma\nStartupWMClass=gamma\nExec=gamma\n");
     desktop.install("org.example.Files", "Name=Files\nStartupWMClass=files\nExec=" NIVORA_X11_TEST_CLIENT "\n");
     desktop.install(ownIdentifier, "Name=Nivora Darodo\nExec=nivora-darodo\n");
     desktop.setFileManager("org.example.Files");
