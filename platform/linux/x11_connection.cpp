@@ -125,8 +125,8 @@ std::vector<std::optional<ProcessIdentifier>> X11Connection::processesOf(const s
   if (!hasResourceExtension_) askServer.clear();
   std::vector<xcb_res_query_client_ids_cookie_t> resCookies;
   for (const auto i : askServer) {
-    xcb_res_client_id_spec_t spec{windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    resCookies.push_back(xcb_res_query_client_ids(connection_, 1, &spec));
+    xcb_res_client_id_spec_t query{windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    resCookies.push_back(xcb_res_query_client_ids(connection_, 1, &query));
   }
   for (std::size_t n = 0; n < askServer.size(); ++n) {
     auto answer = reply(xcb_res_query_client_ids_reply(connection_, resCookies[n], nullptr));
