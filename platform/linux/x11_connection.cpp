@@ -42,6 +42,9 @@ std::expected<std::unique_ptr<X11Connection>, std::string> X11Connection::open(
   connection->ewmhReady_ = true;
   connection->wmState_ = connection->atom("WM_STATE");
   connection->wmChangeState_ = connection->atom("WM_CHANGE_STATE");
+  // A request of an extension the server lacks would close the connection.
+  const auto* resource = xcb_get_extension_data(connection->connection_, &xcb_res_id);
+  connection->hasResourceExtension_ = resource && resource->present;
 
   char host[HOST_NAME_MAX + 1] = {};
   if (::gethostname(host, sizeof host - 1) == 0) connection->hostName_ = host;
@@ -90,34 +93,53 @@ std::vector<xcb_window_t> X11Connection::clientListStacking() {
 
 std::optional<ProcessIdentifier> X11Connection::processOf(xcb_window_t window) {
   if (window == XCB_WINDOW_NONE) return std::nullopt;
-  const auto pidCookie = xcb_ewmh_get_wm_pid(&ewmh_, window);
-  const auto machineCookie = xcb_icccm_get_wm_client_machine(connection_, window);
-  std::uint32_t pid = 0;
-  const bool hasPid = xcb_ewmh_get_wm_pid_reply(&ewmh_, pidCookie, &pid, nullptr) && pid > 0 && pid <= INT32_MAX;
-  // A process number means something only on the machine that made the window.
-  bool local = true;
-  xcb_icccm_get_text_property_reply_t machine{};
-  if (xcb_icccm_get_wm_client_machine_reply(connection_, machineCookie, &machine, nullptr)) {
-    const std::string name(machine.name, machine.name_len);
-    local = hostName_.empty() || name == hostName_ || name == "localhost";
-    xcb_icccm_get_text_property_reply_wipe(&machine);
-  }
-  if (hasPid && local) return static_cast<ProcessIdentifier>(pid);
-  return processFromServer(window);
+  return processesOf({window}).front();
 }
 
-std::optional<ProcessIdentifier> X11Connection::processFromServer(xcb_window_t window) {
-  xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-  auto answer = reply(xcb_res_query_client_ids_reply(connection_, xcb_res_query_client_ids(connection_, 1, &spec), nullptr));
-  if (!answer) return std::nullopt;
-  for (auto ids = xcb_res_query_client_ids_ids_iterator(answer.get()); ids.rem; xcb_res_client_id_value_next(&ids)) {
-    if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-        xcb_res_client_id_value_value_length(ids.data) >= 1) {
-      const std::uint32_t pid = *xcb_res_client_id_value_value(ids.data);
-      if (pid > 0 && pid <= INT32_MAX) return static_cast<ProcessIdentifier>(pid);
+std::vector<std::optional<ProcessIdentifier>> X11Connection::processesOf(const std::vector<xcb_window_t>& windows) {
+  std::vector<xcb_get_property_cookie_t> pidCookies, machineCookies;
+  for (const auto window : windows) {
+    pidCookies.push_back(xcb_ewmh_get_wm_pid(&ewmh_, window));
+    machineCookies.push_back(xcb_icccm_get_wm_client_machine(connection_, window));
+  }
+  std::vector<std::optional<ProcessIdentifier>> processes(windows.size());
+  std::vector<std::size_t> askServer;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    std::uint32_t pid = 0;
+    const bool hasPid = xcb_ewmh_get_wm_pid_reply(&ewmh_, pidCookies[i], &pid, nullptr) && pid > 0 && pid <= INT32_MAX;
+    // A process number means something only on the machine that made the window.
+    bool local = true;
+    xcb_icccm_get_text_property_reply_t machine{};
+    if (xcb_icccm_get_wm_client_machine_reply(connection_, machineCookies[i], &machine, nullptr)) {
+      const std::string name(machine.name, machine.name_len);
+      local = hostName_.empty() || name == hostName_ || name == "localhost";
+      xcb_icccm_get_text_property_reply_wipe(&machine);
+    }
+    if (hasPid && local) {
+      processes[i] = static_cast<ProcessIdentifier>(pid);
+    } else {
+      askServer.push_back(i);
     }
   }
-  return std::nullopt;
+  // The server knows the process of each local client.
+  if (!hasResourceExtension_) askServer.clear();
+  std::vector<xcb_res_query_client_ids_cookie_t> resCookies;
+  for (const auto i : askServer) {
+    xcb_res_client_id_spec_t query{windows[i], XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+    resCookies.push_back(xcb_res_query_client_ids(connection_, 1, &query));
+  }
+  for (std::size_t n = 0; n < askServer.size(); ++n) {
+    auto answer = reply(xcb_res_query_client_ids_reply(connection_, resCookies[n], nullptr));
+    if (!answer) continue;
+    for (auto ids = xcb_res_query_client_ids_ids_iterator(answer.get()); ids.rem; xcb_res_client_id_value_next(&ids)) {
+      if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+          xcb_res_client_id_value_value_length(ids.data) >= 1) {
+        const std::uint32_t pid = *xcb_res_client_id_value_value(ids.data);
+        if (pid > 0 && pid <= INT32_MAX) processes[askServer[n]] = static_cast<ProcessIdentifier>(pid);
+      }
+    }
+  }
+  return processes;
 }
 
 X11Connection::WindowClass X11Connection::windowClass(xcb_window_t window) {

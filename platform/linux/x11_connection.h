@@ -43,9 +43,11 @@ class X11Connection {
   std::vector<xcb_window_t> clientListStacking();
 
   // The process that made the window: _NET_WM_PID when the window says it comes from this host,
-  // else the X server's own record of a local client (XRes).
+  // else the X server's own record of a local client (XRes). Asked afresh every time: the server
+  // gives a disconnected client's window ids to the next client.
   std::optional<ProcessIdentifier> processOf(xcb_window_t window);
-  std::optional<ProcessIdentifier> processFromServer(xcb_window_t window);
+  // The same for many windows, in one round trip (two when some need XRes).
+  std::vector<std::optional<ProcessIdentifier>> processesOf(const std::vector<xcb_window_t>& windows);
 
   struct WindowClass {
     std::optional<std::string> instance;
@@ -76,6 +78,7 @@ class X11Connection {
   bool ewmhReady_ = false;
   xcb_atom_t wmState_ = XCB_ATOM_NONE;
   xcb_atom_t wmChangeState_ = XCB_ATOM_NONE;
+  bool hasResourceExtension_ = false;
   std::string hostName_;
 };
 

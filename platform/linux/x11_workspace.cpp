@@ -8,7 +8,7 @@
 #include <set>
 
 #include "platform/linux/application_matching.h"
-#include "platform/linux/child_process.h"
+#include "platform/linux/process_launch.h"
 #include "platform/linux/process_exit_watcher.h"
 #include "platform/linux/x11_running_application.h"
 
@@ -83,6 +83,7 @@ void X11Workspace::start() {
 
   // What is active now is not an activation; the next change is.
   activeWindow_ = x_->activeWindow();
+  activeProcess_ = processOfWindow(activeWindow_);
   clientListChanged();
 
   eventThread_ = std::thread([this] { readEvents(); });
@@ -113,6 +114,9 @@ void X11Workspace::readEvents() {
       continue;
     }
     if (type != XCB_PROPERTY_NOTIFY) continue;
+    // Only the two root properties the workspace follows wake the main thread.
+    const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(raw);
+    if (property->atom != activeWindowAtom_ && property->atom != clientListAtom_) continue;
     mainQueue_->post([weak, event] {
       if (auto self = weak.lock()) self->handle(*event);
     });
@@ -135,25 +139,30 @@ void X11Workspace::handle(const xcb_generic_event_t& event) {
 
 void X11Workspace::activeWindowChanged() {
   const xcb_window_t window = x_->activeWindow();
-  // None (the desktop itself, or focus nowhere) and the window already active are no activations.
-  if (window == activeWindow_) return;
-  activeWindow_ = window;
-  if (window == XCB_WINDOW_NONE) return;
-  RunningApplicationHandle application;
-  if (const auto process = processOfWindow(window)) {
-    lastActiveWindow_[*process] = window;
-    application = applicationOf(*process, window);
+  // None (the desktop itself, or focus nowhere) is no activation.
+  if (window == XCB_WINDOW_NONE) {
+    activeWindow_ = XCB_WINDOW_NONE;
+    activeProcess_.reset();
+    return;
   }
-  activated_.emit(application);
+  // Nor is the window already active (the same id of the same process: ids are reused).
+  const auto process = processOfWindow(window);
+  const bool sameWindow = window == activeWindow_ && process == activeProcess_;
+  activeWindow_ = window;
+  if (sameWindow) return;
+  if (process) lastActiveWindow_[*process] = window;
+  // Nor another window of the application already in front.
+  if (process && process == activeProcess_) return;
+  activeProcess_ = process;
+  activated_.emit(process ? applicationOf(*process, window) : nullptr);
 }
 
 void X11Workspace::clientListChanged() const {
-  const auto windows = x_->clientList();
-  const std::set<xcb_window_t> current(windows.begin(), windows.end());
-  std::erase_if(windowProcesses_, [&](const auto& item) { return !current.contains(item.first); });
-  for (const auto window : windows) {
-    if (const auto process = processOfWindow(window)) applicationOf(*process, window);
-  }
+  const auto windows = managedWindows();
+  const std::set<ManagedWindow> current(windows.begin(), windows.end());
+  std::erase_if(examinedWindows_, [&](const ManagedWindow& window) { return !current.contains(window); });
+  // Every process with windows is watched from now on, so its end is seen.
+  for (const auto& [window, process] : windows) applicationOf(process, window);
 }
 
 void X11Workspace::processExited(ProcessIdentifier process) {
@@ -162,23 +171,30 @@ void X11Workspace::processExited(ProcessIdentifier process) {
   const auto application = found->second;
   applications_.erase(found);
   lastActiveWindow_.erase(process);
-  std::erase_if(windowProcesses_, [&](const auto& item) { return item.second == process; });
   application->markTerminated();
   terminated_.emit(application);
 }
 
 std::optional<ProcessIdentifier> X11Workspace::processOfWindow(xcb_window_t window) const {
   if (window == XCB_WINDOW_NONE) return std::nullopt;
-  if (const auto found = windowProcesses_.find(window); found != windowProcesses_.end()) return found->second;
-  const auto process = x_->processOf(window);
-  if (process) windowProcesses_.emplace(window, *process);
-  return process;
+  return x_->processOf(window);
 }
+
+std::vector<X11Workspace::ManagedWindow> X11Workspace::managedWindows(std::vector<xcb_window_t> windows) const {
+  const auto processes = x_->processesOf(windows);
+  std::vector<ManagedWindow> result;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    if (processes[i]) result.push_back({windows[i], *processes[i]});
+  }
+  return result;
+}
+
+std::vector<X11Workspace::ManagedWindow> X11Workspace::managedWindows() const { return managedWindows(x_->clientList()); }
 
 std::vector<xcb_window_t> X11Workspace::windowsOf(ProcessIdentifier process) const {
   std::vector<xcb_window_t> windows;
-  for (const auto window : x_->clientList()) {
-    if (processOfWindow(window) == process) windows.push_back(window);
+  for (const auto& [window, owner] : managedWindows()) {
+    if (owner == process) windows.push_back(window);
   }
   return windows;
 }
@@ -208,7 +224,12 @@ void X11Workspace::identify(X11RunningApplication& application, xcb_window_t win
     return;
   }
   // An application installed since the last look has an entry now.
-  if (entries_.isOutdated()) entries_ = DesktopEntryIndex(options_.applicationFolders);
+  if (entries_.isOutdated()) {
+    entries_ = DesktopEntryIndex(options_.applicationFolders);
+    examinedWindows_.clear();
+  }
+  // A window that matched nothing with these entries matches nothing on a second look either.
+  if (!examinedWindows_.insert({window, application.processIdentifier()}).second) return;
   WindowClues clues;
   clues.gtkApplicationId = x_->utf8Property(window, gtkApplicationIdAtom_);
   auto windowClass = x_->windowClass(window);
@@ -239,10 +260,9 @@ RunningApplicationHandle X11Workspace::frontmostApplication() const {
 std::vector<RunningApplicationHandle> X11Workspace::runningApplications() const {
   std::vector<RunningApplicationHandle> running;
   std::set<ProcessIdentifier> seen;
-  for (const auto window : x_->clientList()) {
-    const auto process = processOfWindow(window);
-    if (!process || !seen.insert(*process).second) continue;
-    auto application = applicationOf(*process, window);
+  for (const auto& [window, process] : managedWindows()) {
+    if (!seen.insert(process).second) continue;
+    auto application = applicationOf(process, window);
     if (!application->isTerminated()) running.push_back(std::move(application));
   }
   return running;
@@ -279,9 +299,9 @@ void X11Workspace::activate(ProcessIdentifier process) {
     target = last->second;
   } else {
     // Never active while watched: its topmost window the user switches to, else its topmost one.
-    const auto stacking = x_->clientListStacking();
+    const auto stacking = managedWindows(x_->clientListStacking());
     for (auto window = stacking.rbegin(); window != stacking.rend() && target == XCB_WINDOW_NONE; ++window) {
-      if (processOfWindow(*window) == process && x_->isRegularWindow(*window)) target = *window;
+      if (window->process == process && x_->isRegularWindow(window->window)) target = window->window;
     }
     if (target == XCB_WINDOW_NONE) target = windows.back();
   }
@@ -317,7 +337,7 @@ ApplicationIcon X11Workspace::iconForFile(const std::string& path) const {
 
 void X11Workspace::openURL(const std::string& url) {
   if (!isOpenableLink(url)) return;
-  spawnDetached({"xdg-open", url});
+  launchDetached({"xdg-open", url});
 }
 
 std::optional<std::string> X11Workspace::fileManagerBundleIdentifier() const {

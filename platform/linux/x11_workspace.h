@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,8 +27,10 @@ class X11RunningApplication;
 
 // The applications of an X11 desktop, seen through the window manager (EWMH, ICCCM): an
 // application is a process with managed top-level windows, identified by its desktop entry.
-// Activation events come from the root window's _NET_ACTIVE_WINDOW, termination events from the
-// processes' exits. A thread waits for X events and another for process exits; both hand them to
+// Activation events come from the root window's _NET_ACTIVE_WINDOW when it names a window of
+// another process than before (None in between counts as a change, so an application shown again
+// after nothing was active is activated again, and gated again if it must be); termination events
+// from the processes' exits. A thread waits for X events and another for process exits; both hand them to
 // the main queue, where all state lives.
 class X11Workspace final : public Workspace, public std::enable_shared_from_this<X11Workspace> {
  public:
@@ -75,7 +78,16 @@ class X11Workspace final : public Workspace, public std::enable_shared_from_this
   void clientListChanged() const;
   void processExited(ProcessIdentifier process);
 
+  // A managed top-level window and the process that made it.
+  struct ManagedWindow {
+    xcb_window_t window;
+    ProcessIdentifier process;
+    auto operator<=>(const ManagedWindow&) const = default;
+  };
   std::optional<ProcessIdentifier> processOfWindow(xcb_window_t window) const;
+  // The given windows (the client list when none given) whose process is known.
+  std::vector<ManagedWindow> managedWindows(std::vector<xcb_window_t> windows) const;
+  std::vector<ManagedWindow> managedWindows() const;
   std::vector<xcb_window_t> windowsOf(ProcessIdentifier process) const;
   std::shared_ptr<X11RunningApplication> applicationOf(ProcessIdentifier process, xcb_window_t window) const;
   void identify(X11RunningApplication& application, xcb_window_t window) const;
@@ -91,13 +103,16 @@ class X11Workspace final : public Workspace, public std::enable_shared_from_this
   std::thread eventThread_;
   bool connected_ = true;
 
-  // Main-thread state. Lookups fill the caches, so const queries may update them.
+  // Main-thread state. Lookups fill the caches, so const queries may update them. Nothing is
+  // cached by window alone: the server gives a disconnected client's window ids to the next one.
   mutable std::unique_ptr<ProcessExitWatcher> exits_;
   mutable DesktopEntryIndex entries_;
   mutable std::map<ProcessIdentifier, std::shared_ptr<X11RunningApplication>> applications_;
-  mutable std::map<xcb_window_t, ProcessIdentifier> windowProcesses_;
+  // Windows already looked at for their desktop entry, with the entries as they are now.
+  mutable std::set<ManagedWindow> examinedWindows_;
   std::map<ProcessIdentifier, xcb_window_t> lastActiveWindow_;
   xcb_window_t activeWindow_ = XCB_WINDOW_NONE;
+  std::optional<ProcessIdentifier> activeProcess_;
   Signal<RunningApplicationHandle> activated_;
   Signal<RunningApplicationHandle> terminated_;
 };

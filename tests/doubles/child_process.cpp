@@ -44,13 +44,18 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
 ChildProcess::ChildProcess(Options options) {
   int input[2] = {-1, -1};
   int output[2] = {-1, -1};
-  if (options.standardInput && ::pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const bool pipedInput = options.standardInput || options.interactiveInput;
+  if (pipedInput && ::pipe2(input, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   if (options.captureStandardOutput && ::pipe2(output, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (options.standardInput) posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-  if (options.captureStandardOutput) posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  if (pipedInput) posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+  if (options.captureStandardOutput) {
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+  } else if (options.silenceStandardOutput) {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   if (options.captureStandardOutput && options.captureStandardError) {
     posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
   } else if (options.silenceStandardError) {
@@ -68,25 +73,38 @@ ChildProcess::ChildProcess(Options options) {
   const int spawned = ::posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (options.standardInput) ::close(input[0]);
+  if (pipedInput) ::close(input[0]);
   if (options.captureStandardOutput) {
     ::close(output[1]);
     output_ = output[0];
   }
   if (spawned != 0) {
-    if (options.standardInput) ::close(input[1]);
+    if (pipedInput) ::close(input[1]);
     throw std::runtime_error("cannot start " + options.arguments[0] + ": " + std::strerror(spawned));
   }
   if (options.standardInput) {
     const std::string& text = *options.standardInput;
     [[maybe_unused]] const auto written = ::write(input[1], text.data(), text.size());
+  }
+  if (options.interactiveInput) {
+    // A program that ended early must fail the test's expectations, not kill the test.
+    ::signal(SIGPIPE, SIG_IGN);
+    input_ = input[1];
+  } else if (pipedInput) {
     ::close(input[1]);
   }
 }
 
 ChildProcess::~ChildProcess() {
   terminate();
+  if (input_ >= 0) ::close(input_);
   if (output_ >= 0) ::close(output_);
+}
+
+void ChildProcess::writeLine(const std::string& line) {
+  if (input_ < 0) return;
+  const std::string text = line + "\n";
+  [[maybe_unused]] const auto written = ::write(input_, text.data(), text.size());
 }
 
 std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds timeout) {

@@ -19,7 +19,10 @@
 #include "tests/doubles/fake_workspace.h"
 #include "tests/doubles/memory_preferences.h"
 #include "tests/ui/gui_test.h"
-#include "tests/ui/x_session.h"
+#include "tests/doubles/child_process.h"
+#include "tests/harness/wait_for.h"
+#include "tests/harness/x_client.h"
+#include "tests/ui/recording_gate_windows.h"
 #include "ui/protection/quick_gate_window.h"
 #include "ui/protection/x11_panel_guard.h"
 #include "ui/support/qml_module.h"
@@ -35,26 +38,6 @@ bool keyboardHeldElsewhere(XClient& client) {
   return status == XCB_GRAB_STATUS_ALREADY_GRABBED;
 }
 
-// A plain screen for the panel's own behaviour: the application's name and a way back.
-const char* const plainScreen = R"(
-    import QtQuick
-    import Nivora
-    Rectangle {
-        objectName: "plainGateScreen"
-        required property GateScreenBridge gate
-        color: DesignSystem.background
-        Text {
-            anchors.centerIn: parent
-            text: gate.applicationName
-            color: DesignSystem.primaryText
-        }
-        NivoraSecondaryButton {
-            objectName: "gateLeaveButton"
-            text: "Back to other apps"
-            onClicked: gate.leave()
-        }
-    })";
-
 class GatePanel : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -63,15 +46,14 @@ class GatePanel : public ::testing::Test {
     ChildProcess::Options terminal;
     terminal.arguments = {"xterm", "-geometry", "80x24+60+60"};
     xterm = std::make_unique<ChildProcess>(terminal);
-    // This test's terminal, not the one of the test before, which may still be active.
     ASSERT_TRUE(waitFor([&] {
-      const xcb_window_t active = x.activeWindow();
+      const auto active = x.activeWindow();
       return active != XCB_WINDOW_NONE &&
              x.cardinalProperty(active, "_NET_WM_PID", XCB_ATOM_CARDINAL) == static_cast<std::uint32_t>(xterm->pid());
     })) << "xterm became the active window";
     activeBefore = x.activeWindow();
     ui::prepareEngine(engine);
-    factory = std::make_unique<ui::QuickGateWindowFactory>(&engine, screenFile(plainScreen));
+    factory = std::make_unique<ui::QuickGateWindowFactory>(&engine, screenFile(plainGateScreenQml));
   }
   void TearDown() override {
     panel.reset();

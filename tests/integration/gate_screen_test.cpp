@@ -34,7 +34,10 @@
 #include "tests/doubles/temporary_directory.h"
 #include "tests/integration/real_faces.h"
 #include "tests/ui/gui_test.h"
-#include "tests/ui/x_session.h"
+#include "tests/harness/wait_for.h"
+#include "tests/ui/recording_gate_windows.h"
+#include "tests/harness/x_client.h"
+#include "tests/harness/x_session.h"
 #include "ui/protection/quick_gate_window.h"
 #include "ui/protection/x11_panel_guard.h"
 #include "ui/shared/authentication_alert.h"
@@ -57,25 +60,6 @@ std::string userName() {
   const passwd* entry = ::getpwuid(::getuid());
   return entry ? entry->pw_name : "";
 }
-
-// The real panel factory, remembering the last panel it made.
-class RecordingGateWindows final : public GateWindowFactory {
- public:
-  explicit RecordingGateWindows(std::shared_ptr<ui::QuickGateWindowFactory> inner) : inner_(std::move(inner)) {}
-  std::unique_ptr<GateWindow> makeGateWindow(const Rect& frame, const std::optional<Screen>& screen,
-                                             GateScreenContent content) override {
-    auto window = inner_->makeGateWindow(frame, screen, std::move(content));
-    auto* quick = static_cast<ui::QuickGateWindow*>(window.get());
-    view = quick->view();
-    guard = quick->guard();
-    return window;
-  }
-  QPointer<ui::GatePanelView> view;
-  QPointer<ui::X11PanelGuard> guard;
-
- private:
-  std::shared_ptr<ui::QuickGateWindowFactory> inner_;
-};
 
 class GateScreenOnX : public ::testing::Test {
  protected:
@@ -143,17 +127,17 @@ class GateScreenOnX : public ::testing::Test {
     workspace->activate(previous);
     workspace->activate(gated);
     ASSERT_TRUE(controller->isGateShown());
-    ASSERT_TRUE(eventually([&] { return windows->view && x.isViewable(static_cast<xcb_window_t>(windows->view->winId())); }));
+    ASSERT_TRUE(eventually([&] { return windows->last && x.isViewable(static_cast<xcb_window_t>(windows->last->winId())); }));
     ASSERT_TRUE(eventually([&] { return windows->guard && windows->guard->isKeyboardGrabbed(); }));
   }
   QQuickItem* item(const char* name) const {
-    if (!windows->view || !windows->view->rootObject()) return nullptr;
-    return QmlTest::find(windows->view->rootObject(), name);
+    if (!windows->last || !windows->last->rootObject()) return nullptr;
+    return QmlTest::find(windows->last->rootObject(), name);
   }
   void click(const char* name) {
     auto* target = item(name);
     ASSERT_TRUE(target) << name;
-    QTest::mouseClick(windows->view.data(), Qt::LeftButton, {},
+    QTest::mouseClick(windows->last.data(), Qt::LeftButton, {},
                       target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint());
   }
   // Keys pressed on the X server's keyboard.
@@ -227,7 +211,7 @@ TEST_F(GatePassword, TheRightPasswordReleasesTheApplicationAndThePanelGoes) {
   x.typeKey(XK_Return);
   EXPECT_TRUE(eventually([&] { return !controller->isGateShown(); })) << "the gate ends";
   EXPECT_TRUE(released());
-  EXPECT_TRUE(eventually([&] { return windows->view.isNull(); })) << "the panel is released";
+  EXPECT_TRUE(eventually([&] { return windows->last.isNull(); })) << "the panel is released";
   EXPECT_TRUE(eventually([&] {
     const auto status = x.grabKeyboard();
     if (status == XCB_GRAB_STATUS_SUCCESS) x.ungrabKeyboard();
@@ -330,7 +314,7 @@ TEST_F(GateScreenOnX, TheEnrolledFaceBlinkingReleasesTheApplicationAndThePanelGo
   EXPECT_TRUE(released());
   EXPECT_NE(std::find(details.begin(), details.end(), "Identity located · hold still"), details.end());
   EXPECT_NE(std::find(details.begin(), details.end(), "Now close both eyes"), details.end());
-  EXPECT_TRUE(eventually([&] { return windows->view.isNull(); })) << "the panel is released";
+  EXPECT_TRUE(eventually([&] { return windows->last.isNull(); })) << "the panel is released";
   EXPECT_TRUE(eventually([&] { return !camera->hasFrameHandler(); }));
 }
 

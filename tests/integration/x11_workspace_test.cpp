@@ -1,66 +1,65 @@
-// The X11 workspace and screens on a real X server (Xvfb) with a real window manager (openbox),
-// real clients (xterm and small clients this test starts) and a temporary XDG data tree.
+// The X11 workspace and screens on a real X server (Xvfb, split into two monitors) with a real
+// window manager (openbox), real clients (xterm and small clients this test starts) and a
+// temporary XDG tree. The test acts as the user through its own X connection and checks what the
+// window manager did through it.
 #include "platform/linux/x11_workspace.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <xcb/xcb_icccm.h>
 
-#include <fstream>
-#include <sstream>
+#include <atomic>
 
-#include "platform/linux/x11_connection.h"
 #include "platform/linux/x11_screen_layout.h"
-#include "protection/application_protection_controller.h"
-#include "tests/doubles/fake_gate_windows.h"
-#include "tests/doubles/fake_workspace.h"
-#include "tests/doubles/memory_preferences.h"
-#include "tests/doubles/temporary_directory.h"
-#include "tests/integration/x11_session.h"
+#include "support/run_loop.h"
+#include "tests/doubles/child_process.h"
+#include "tests/harness/wait_for.h"
+#include "tests/harness/x_client.h"
+#include "tests/harness/test_client.h"
+#include "tests/harness/test_desktop.h"
+#include "tests/harness/x_session.h"
 
 namespace nivora {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace nivora::testing;
+using namespace std::chrono_literals;
 
 constexpr const char* ownIdentifier = "viv.ududuverozed.prototype";
-const Screen leftScreen{"left", {0, 0, 1920, 1080}};
-const Screen rightScreen{"right", {1920, 0, 1280, 1024}};
+const Screen leftScreen{"monitor-1", {0, 0, 1920, 1080}};
+const Screen rightScreen{"monitor-2", {1920, 0, 1280, 1024}};
 
-struct Client {
-  std::unique_ptr<ChildProcess> process;
-  std::vector<xcb_window_t> windows;
-  pid_t pid() const { return process->pid(); }
+// The workspace's main queue: the test's run loop, counting the tasks handed to it, so that the
+// test knows when the workspace has received an X event and can run its handling.
+class CountingQueue final : public MainQueue {
+ public:
+  void post(Task task) override {
+    ++posted;
+    loop.post(std::move(task));
+  }
+  void postAfter(Duration delay, Task task) override {
+    ++posted;
+    loop.postAfter(delay, std::move(task));
+  }
+  // Runs every task that is due.
+  void drain() { loop.runUntil([] { return false; }, std::chrono::steady_clock::now()); }
+
+  RunLoop loop;
+  std::atomic<int> posted = 0;
 };
 
 class X11WorkspaceTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    session = X11Session::start(3200, 1200,
-                                {{"left", 0, 0, 1920, 1080}, {"right", 1920, 0, 1280, 1024}}).release();
-  }
-  static void TearDownTestSuite() {
-    delete session;
-    session = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_NE(session, nullptr);
-    entry("org.example.Alpha", "Name=Alpha\nIcon=alpha-icon\nStartupWMClass=alpha-main\nExec=alpha %U\n");
-    entry("org.example.Beta", "Name=Beta\nStartupWMClass=BetaClass\nExec=beta\n");
-    entry("gamma", "Name=Gamma\nExec=gamma\n");
-    entry("org.example.Gtk", "Name=Gtk\nExec=gtk-app\n");
-    entry("org.example.Terminal", "Name=Terminal\nExec=xterm\n");
-    entry(ownIdentifier, "Name=Nivora Darodo\nExec=nivora-darodo\n");
+    ASSERT_TRUE(session.isReady()) << session.failure();
+    ASSERT_TRUE(user.isConnected());
+    desktop.install("org.example.Alpha", "Name=Alpha\nIcon=alpha-icon\nStartupWMClass=alpha-main\nExec=alpha %U\n");
+    desktop.install("org.example.Beta", "Name=Beta\nStartupWMClass=BetaClass\nExec=beta\n");
+    desktop.install("gamma", "Name=Gamma\nExec=gamma\n");
+    desktop.install("org.example.Gtk", "Name=Gtk\nExec=gtk-app\n");
+    desktop.install("org.example.Terminal", "Name=Terminal\nExec=xterm\n");
+    desktop.install(ownIdentifier, "Name=Nivora Darodo\nExec=nivora-darodo\n");
 
-    auto connection = X11Connection::open(session->display());
-    ASSERT_TRUE(connection.has_value()) << connection.error();
-    user = std::move(*connection);
-    X11Workspace::Options options;
-    options.display = session->display();
-    options.applicationFolders = {applications};
-    auto connected = X11Workspace::connect(loop, options);
+    auto connected = X11Workspace::connect(queue, {});
     ASSERT_TRUE(connected.has_value()) << connected.error();
     workspace = *connected;
     subscriptions.push_back(workspace->onDidActivateApplication(
@@ -72,99 +71,102 @@ class X11WorkspaceTest : public ::testing::Test {
   void TearDown() override {
     subscriptions.clear();
     clients.clear();
-    // Nothing of this test stays active for the next one.
-    setActiveProperty(XCB_WINDOW_NONE);
+    workspace.reset();
   }
 
-  void entry(const std::string& identifier, const std::string& body) {
-    fs::create_directories(applications);
-    std::ofstream(applications / (identifier + ".desktop")) << "[Desktop Entry]\nType=Application\n" << body;
+  bool eventually(const std::function<bool()>& condition) {
+    return waitFor(condition, 20s, [&] { queue->drain(); });
   }
 
   // Starts a test client and waits until the window manager manages its windows.
-  Client& launch(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), NIVORA_X11_TEST_CLIENT);
-    Client client{ChildProcess::start(arguments, {session->displayVariable()}), {}};
-    const auto ready = client.process->readLine(std::chrono::seconds(15));
-    EXPECT_TRUE(ready && ready->starts_with("ready")) << "the test client did not start";
-    std::istringstream words(ready.value_or(""));
-    std::string word;
-    words >> word;
-    for (xcb_window_t window; words >> window;) client.windows.push_back(window);
-    EXPECT_TRUE(waitForManaged(client.windows));
+  TestClient& launch(const std::vector<std::string>& options) {
+    auto client = TestClient::start(options);
+    if (!client) throw std::runtime_error("the test client did not start");
+    EXPECT_TRUE(eventually([&] {
+      return std::all_of(client->windows().begin(), client->windows().end(),
+                         [&](auto window) { return user.isManaged(window); });
+    })) << "the window manager manages the client's windows";
     clients.push_back(std::move(client));
-    return clients.back();
+    return *clients.back();
   }
 
-  bool waitForManaged(const std::vector<xcb_window_t>& windows) {
-    return waitFor(*loop, [&] {
-      const auto managed = user->clientList();
-      return std::all_of(windows.begin(), windows.end(), [&](xcb_window_t window) {
-        return std::find(managed.begin(), managed.end(), window) != managed.end();
-      });
+  // The window is the active one and the workspace's latest activation is its process: every
+  // event before it has been handled.
+  bool settledOn(xcb_window_t window, pid_t pid) {
+    return eventually([&] {
+      return user.activeWindow() == window && !activations.empty() && activations.back() &&
+             activations.back()->processIdentifier() == pid;
     });
   }
-
-  // The user brings a window to the front (as a taskbar would).
-  void activate(xcb_window_t window) {
-    user->requestActivation(window);
-    user->flush();
-  }
-  bool waitForActivationOf(pid_t pid) {
-    return waitFor(*loop, [&] {
-      return !activations.empty() && activations.back() && activations.back()->processIdentifier() == pid;
-    });
-  }
-  // Writes the root's active-window property directly, as a window manager would.
-  void setActiveProperty(xcb_window_t window) {
-    xcb_change_property(user->raw(), XCB_PROP_MODE_REPLACE, user->root(), user->ewmh()->_NET_ACTIVE_WINDOW,
-                        XCB_ATOM_WINDOW, 32, 1, &window);
-    user->flush();
+  // The user brings a window to the front, as a taskbar does.
+  bool activate(xcb_window_t window, pid_t pid) {
+    user.requestActivation(window);
+    return settledOn(window, pid);
   }
 
-  static X11Session* session;
-  TemporaryDirectory directory;
-  fs::path applications = directory.path() / "applications";
-  std::shared_ptr<RunLoop> loop = std::make_shared<RunLoop>();
-  std::unique_ptr<X11Connection> user;
+  // Changes the root's active window as a window manager would, then runs the workspace's
+  // handling of that change once it has arrived.
+  void writeActiveWindow(xcb_window_t window) {
+    const int before = queue->posted;
+    user.setActiveWindowProperty(window);
+    ASSERT_TRUE(eventually([&] { return queue->posted > before; }));
+    queue->drain();
+  }
+
+  XSession session{{.width = 3200, .height = 1200, .monitors = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}}};
+  XClient user;
+  TestDesktop desktop;
+  std::shared_ptr<CountingQueue> queue = std::make_shared<CountingQueue>();
   std::shared_ptr<X11Workspace> workspace;
   std::vector<Subscription> subscriptions;
   std::vector<RunningApplicationHandle> activations;
   std::vector<RunningApplicationHandle> terminations;
-  std::vector<Client> clients;
+  std::vector<std::unique_ptr<TestClient>> clients;
 };
 
-X11Session* X11WorkspaceTest::session = nullptr;
-
 TEST_F(X11WorkspaceTest, ActivationsFollowTheActiveWindowButNotNoneOrTheSameWindow) {
-  auto& alpha = launch({"--instance", "alpha-main"});
+  auto& alpha = launch({"--instance", "alpha-main", "--windows", "2"});
   auto& beta = launch({"--instance", "beta", "--class", "BetaClass"});
 
-  activate(alpha.windows[0]);
-  ASSERT_TRUE(waitForActivationOf(alpha.pid()));
+  ASSERT_TRUE(activate(beta.windows()[0], beta.pid()));
+  ASSERT_TRUE(activate(alpha.windows()[0], alpha.pid()));
   const auto application = activations.back();
   EXPECT_EQ(application->bundleIdentifier(), "org.example.Alpha");
   EXPECT_EQ(application->localizedName(), "Alpha");
   EXPECT_EQ(application->icon(), ApplicationIcon{"alpha-icon"});
-  EXPECT_EQ(application->bundleLocation(), (applications / "org.example.Alpha.desktop").string());
+  EXPECT_EQ(application->bundleLocation(), (desktop.applications() / "org.example.Alpha.desktop").string());
   EXPECT_EQ(application->activationPolicy(), ActivationPolicy::regular);
   EXPECT_TRUE(application->isActive());
   EXPECT_FALSE(application->isHidden());
   EXPECT_EQ(workspace->frontmostApplication(), application);
 
   const auto count = activations.size();
-  setActiveProperty(alpha.windows[0]);
-  setActiveProperty(XCB_WINDOW_NONE);
-  activate(beta.windows[0]);
-  ASSERT_TRUE(waitForActivationOf(beta.pid()));
-  EXPECT_EQ(activations.size(), count + 1);
+  writeActiveWindow(alpha.windows()[0]);
+  EXPECT_EQ(activations.size(), count) << "the window already active is no activation";
+  writeActiveWindow(XCB_WINDOW_NONE);
+  EXPECT_EQ(activations.size(), count) << "no active window is no activation";
+  EXPECT_EQ(workspace->frontmostApplication(), nullptr);
+  writeActiveWindow(alpha.windows()[0]);
+  ASSERT_EQ(activations.size(), count + 1) << "back from no active window is an activation";
+  EXPECT_EQ(activations.back(), application) << "one handle per process";
+  // (Written directly: openbox may pass through None between two windows, which counts as a
+  // change, so that an application shown again after nothing was active is activated again.)
+  writeActiveWindow(alpha.windows()[1]);
+  EXPECT_EQ(activations.size(), count + 1) << "another window of the same application is no activation";
+
+  ASSERT_TRUE(activate(beta.windows()[0], beta.pid()));
+  EXPECT_EQ(activations.size(), count + 2);
   EXPECT_EQ(activations.back()->bundleIdentifier(), "org.example.Beta");
   EXPECT_FALSE(application->isActive());
+  EXPECT_TRUE(activations.back()->isActive());
+  EXPECT_EQ(workspace->frontmostApplication(), activations.back());
 
   std::vector<ProcessIdentifier> running;
   for (const auto& each : workspace->runningApplications()) running.push_back(each->processIdentifier());
-  EXPECT_NE(std::find(running.begin(), running.end(), alpha.pid()), running.end());
-  EXPECT_NE(std::find(running.begin(), running.end(), beta.pid()), running.end());
+  std::sort(running.begin(), running.end());
+  std::vector<ProcessIdentifier> expected{alpha.pid(), beta.pid()};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(running, expected);
 }
 
 struct IdentityCase {
@@ -178,31 +180,36 @@ TEST_F(X11WorkspaceTest, WindowsFindTheirDesktopEntryInOrder) {
       {"GTK application ID first", {"--gtk-id", "org.example.Gtk", "--instance", "alpha-main"}, "org.example.Gtk"},
       {"StartupWMClass, instance before class", {"--instance", "alpha-main", "--class", "BetaClass"}, "org.example.Alpha"},
       {"StartupWMClass by class", {"--instance", "other", "--class", "BetaClass"}, "org.example.Beta"},
-      {"desktop ID, any case", {"--instance", "GAMMA", "--class", "Other"}, "gamma"},
-      {"process found by the server when the window names none", {"--instance", "alpha-main", "--no-pid"}, "org.example.Alpha"},
+      {"StartupWMClass before a desktop ID", {"--instance", "gamma", "--class", "BetaClass"}, "org.example.Beta"},
+      {"desktop ID by instance, any case", {"--instance", "GAMMA", "--class", "Other"}, "gamma"},
+      {"desktop ID by class", {"--instance", "other", "--class", "Gamma"}, "gamma"},
+      {"an unknown GTK application ID falls through", {"--gtk-id", "org.example.None", "--instance", "gamma"}, "gamma"},
+      {"process found by the server when the window names none", {"--instance", "alpha-main", "--no-pid"},
+       "org.example.Alpha"},
       {"no match: no bundle identifier", {"--instance", "nothing", "--class", "Nothing"}, std::nullopt},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
     auto& client = launch(testCase.arguments);
-    const auto application = workspace->applicationForWindow(client.windows[0]);
+    const auto application = workspace->applicationForWindow(client.windows()[0]);
     ASSERT_NE(application, nullptr);
     EXPECT_EQ(application->processIdentifier(), client.pid());
     EXPECT_EQ(application->bundleIdentifier(), testCase.expected);
   }
 
   // A real terminal, found by its program: xterm's classes name no entry here.
-  Client xterm{ChildProcess::start({"xterm"}, {session->displayVariable()}), {}};
-  RunningApplicationHandle terminal;
-  ASSERT_TRUE(waitFor(*loop, [&] {
+  ChildProcess::Options terminal;
+  terminal.arguments = {"xterm"};
+  ChildProcess xterm(terminal);
+  RunningApplicationHandle found;
+  ASSERT_TRUE(eventually([&] {
     for (const auto& application : workspace->runningApplications()) {
-      if (application->processIdentifier() == xterm.pid()) terminal = application;
+      if (application->processIdentifier() == xterm.pid()) found = application;
     }
-    return terminal != nullptr;
+    return found != nullptr;
   }));
-  EXPECT_EQ(terminal->bundleIdentifier(), "org.example.Terminal");
-  EXPECT_EQ(terminal->localizedName(), "Terminal");
-  clients.push_back(std::move(xterm));
+  EXPECT_EQ(found->bundleIdentifier(), "org.example.Terminal");
+  EXPECT_EQ(found->localizedName(), "Terminal");
 }
 
 struct PolicyCase {
@@ -215,16 +222,18 @@ TEST_F(X11WorkspaceTest, OnlyWindowsTheUserSwitchesToMakeARegularApplication) {
   const PolicyCase cases[] = {
       {"normal window", {"--type", "normal"}, ActivationPolicy::regular},
       {"dialog", {"--type", "dialog"}, ActivationPolicy::regular},
+      {"no window type", {"--type", ""}, ActivationPolicy::regular},
       {"dock", {"--type", "dock"}, ActivationPolicy::accessory},
       {"utility window", {"--type", "utility"}, ActivationPolicy::accessory},
       {"normal window kept off the taskbar", {"--type", "normal", "--skip-taskbar"}, ActivationPolicy::accessory},
+      {"a dock and a normal window", {"--type", "dock", "--second-type", "normal"}, ActivationPolicy::regular},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
     auto arguments = testCase.arguments;
     arguments.insert(arguments.end(), {"--instance", "alpha-main"});
     auto& client = launch(arguments);
-    const auto application = workspace->applicationForWindow(client.windows[0]);
+    const auto application = workspace->applicationForWindow(client.windows()[0]);
     ASSERT_NE(application, nullptr);
     EXPECT_EQ(application->activationPolicy(), testCase.expected);
   }
@@ -233,128 +242,148 @@ TEST_F(X11WorkspaceTest, OnlyWindowsTheUserSwitchesToMakeARegularApplication) {
 TEST_F(X11WorkspaceTest, HideUnhideAndActivateGoThroughTheWindowManager) {
   auto& alpha = launch({"--instance", "alpha-main", "--windows", "2"});
   auto& beta = launch({"--instance", "beta", "--class", "BetaClass"});
-  activate(alpha.windows[1]);
-  ASSERT_TRUE(waitForActivationOf(alpha.pid()));
+  // The second of alpha's windows is the one the user worked in last.
+  ASSERT_TRUE(activate(alpha.windows()[1], alpha.pid()));
   const auto application = activations.back();
+  const auto betaApplication = workspace->applicationForWindow(beta.windows()[0]);
+  ASSERT_TRUE(activate(beta.windows()[0], beta.pid()));
 
   application->hide();
-  ASSERT_TRUE(waitFor(*loop, [&] { return application->isHidden(); }));
-  for (const auto window : alpha.windows) EXPECT_TRUE(user->isIconic(window));
+  ASSERT_TRUE(eventually([&] { return application->isHidden(); }));
+  for (const auto window : alpha.windows()) EXPECT_TRUE(user.isIconic(window)) << "every window iconified";
   EXPECT_FALSE(application->isActive());
+  EXPECT_FALSE(betaApplication->isHidden());
 
   application->unhide();
-  ASSERT_TRUE(waitFor(*loop, [&] { return application->isActive() && !application->isHidden(); }));
-  ASSERT_TRUE(waitForActivationOf(alpha.pid()));
-  // The most recently active window comes back.
-  EXPECT_EQ(user->activeWindow(), alpha.windows[1]);
+  EXPECT_TRUE(settledOn(alpha.windows()[1], alpha.pid())) << "the most recently active window comes back";
+  EXPECT_TRUE(application->isActive());
+  EXPECT_FALSE(application->isHidden());
 
-  const auto betaApplication = workspace->applicationForWindow(beta.windows[0]);
   betaApplication->activate(ActivationOptions::allWindows);
-  ASSERT_TRUE(waitForActivationOf(beta.pid()));
+  ASSERT_TRUE(settledOn(beta.windows()[0], beta.pid()));
   EXPECT_TRUE(betaApplication->isActive());
   EXPECT_EQ(workspace->frontmostApplication(), betaApplication);
+
+  // A hidden application is activated through its most recent window too.
+  application->hide();
+  ASSERT_TRUE(eventually([&] { return application->isHidden(); }));
+  application->activate(ActivationOptions::allWindows);
+  EXPECT_TRUE(settledOn(alpha.windows()[1], alpha.pid()));
+  EXPECT_FALSE(application->isHidden());
+}
+
+TEST_F(X11WorkspaceTest, AnApplicationNeverActiveWhileWatchedIsActivatedThroughItsTopWindow) {
+  auto& alpha = launch({"--instance", "alpha-main", "--windows", "2"});
+  auto& beta = launch({"--instance", "beta", "--class", "BetaClass"});
+  ASSERT_TRUE(activate(beta.windows()[0], beta.pid()));
+  // A workspace that starts now has never seen alpha active.
+  activations.clear();
+  subscriptions.clear();
+  workspace = *X11Workspace::connect(queue, {});
+  subscriptions.push_back(workspace->onDidActivateApplication(
+      [this](RunningApplicationHandle application) { activations.push_back(application); }));
+
+  const auto stacking = user.stacking();
+  const auto position = [&](xcb_window_t window) {
+    return std::find(stacking.begin(), stacking.end(), user.topLevel(window)) - stacking.begin();
+  };
+  const xcb_window_t top = position(alpha.windows()[0]) > position(alpha.windows()[1]) ? alpha.windows()[0] : alpha.windows()[1];
+  workspace->applicationForWindow(alpha.windows()[0])->activate(ActivationOptions::allWindows);
+  EXPECT_TRUE(settledOn(top, alpha.pid()));
 }
 
 TEST_F(X11WorkspaceTest, TerminationIsTheProcessEndingNotItsLastWindowClosing) {
   auto& alpha = launch({"--instance", "alpha-main"});
-  const auto application = workspace->applicationForWindow(alpha.windows[0]);
+  const auto application = workspace->applicationForWindow(alpha.windows()[0]);
   ASSERT_NE(application, nullptr);
 
-  alpha.process->writeLine("destroy");
-  ASSERT_EQ(alpha.process->readLine(std::chrono::seconds(15)), "destroyed");
-  ASSERT_TRUE(waitFor(*loop, [&] {
+  ASSERT_TRUE(alpha.destroyWindows());
+  ASSERT_TRUE(eventually([&] {
     const auto running = workspace->runningApplications();
     return std::none_of(running.begin(), running.end(), [&](const auto& each) { return each == application; });
   }));
+  // Its process still runs: no termination could have been seen.
   EXPECT_FALSE(application->isTerminated());
   EXPECT_TRUE(terminations.empty());
 
-  alpha.process->writeLine("quit");
-  ASSERT_TRUE(alpha.process->wait(std::chrono::seconds(15)).has_value());
-  ASSERT_TRUE(waitFor(*loop, [&] { return !terminations.empty(); }));
+  ASSERT_TRUE(alpha.quit());
+  ASSERT_TRUE(eventually([&] { return !terminations.empty(); }));
   ASSERT_EQ(terminations.size(), 1u);
   EXPECT_EQ(terminations[0], application);
   EXPECT_TRUE(application->isTerminated());
+  EXPECT_FALSE(application->isActive());
 }
 
-TEST_F(X11WorkspaceTest, ScreensPointerAndTheScreenOfTheProgramsOwnWindow) {
-  auto layout = X11ScreenLayout::connect(session->display());
+TEST_F(X11WorkspaceTest, AProcessEndingWithItsWindowsOpenIsTerminatedOnce) {
+  auto& alpha = launch({"--instance", "alpha-main", "--windows", "2"});
+  ASSERT_TRUE(activate(alpha.windows()[0], alpha.pid()));
+  const auto application = activations.back();
+
+  ::kill(alpha.pid(), SIGKILL);
+  ASSERT_TRUE(eventually([&] { return !terminations.empty(); }));
+  ASSERT_TRUE(eventually([&] { return user.clientList().empty(); }));
+  queue->drain();
+  ASSERT_EQ(terminations.size(), 1u);
+  EXPECT_EQ(terminations[0], application);
+  EXPECT_TRUE(workspace->runningApplications().empty());
+  EXPECT_EQ(workspace->frontmostApplication(), nullptr);
+}
+
+TEST_F(X11WorkspaceTest, ScreensPointerAndTheProgramsOwnWindows) {
+  auto layout = X11ScreenLayout::connect(std::nullopt);
   ASSERT_TRUE(layout.has_value()) << layout.error();
   EXPECT_EQ((*layout)->screens(), (std::vector<Screen>{leftScreen, rightScreen}));
 
-  xcb_warp_pointer(user->raw(), XCB_WINDOW_NONE, user->root(), 0, 0, 0, 0, 2500, 300);
-  user->flush();
+  user.warpPointer(2500, 300);
   EXPECT_EQ((*layout)->pointerLocation(), (Point{2500, 300}));
+  user.warpPointer(10, 1000);
+  EXPECT_EQ((*layout)->pointerLocation(), (Point{10, 1000}));
 
   auto& alpha = launch({"--instance", "alpha-main"});
-  activate(alpha.windows[0]);
-  ASSERT_TRUE(waitForActivationOf(alpha.pid()));
-  EXPECT_EQ((*layout)->mainScreen(), std::nullopt);
+  ASSERT_TRUE(activate(alpha.windows()[0], alpha.pid()));
+  EXPECT_EQ((*layout)->mainScreen(), std::nullopt) << "no window of the program is active";
 
-  // A window of this very process, placed on the right screen.
-  const xcb_window_t own = xcb_generate_id(user->raw());
-  xcb_create_window(user->raw(), XCB_COPY_FROM_PARENT, own, user->root(), 2100, 100, 300, 200, 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-  xcb_size_hints_t hints{};
-  xcb_icccm_size_hints_set_position(&hints, 1, 2100, 100);
-  xcb_icccm_set_wm_normal_hints(user->raw(), own, &hints);
-  const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
-  xcb_change_property(user->raw(), XCB_PROP_MODE_REPLACE, own, user->ewmh()->_NET_WM_PID, XCB_ATOM_CARDINAL, 32, 1, &pid);
-  xcb_map_window(user->raw(), own);
-  user->flush();
-  ASSERT_TRUE(waitForManaged({own}));
-  activate(own);
-  ASSERT_TRUE(waitForActivationOf(::getpid()));
-  EXPECT_EQ(activations.back()->bundleIdentifier(), ownIdentifier);
-  EXPECT_EQ(activations.back()->localizedName(), "Nivora Darodo");
+  // A window of this very process on the right screen, activated by the user: the program's own
+  // activation, and the screen of its focused window is the main screen.
+  const xcb_window_t own = user.createOwnWindow(2100, 100, 300, 200);
+  ASSERT_TRUE(eventually([&] { return user.isManaged(own); }));
+  ASSERT_TRUE(activate(own, ::getpid()));
+  const auto program = activations.back();
+  EXPECT_EQ(program->bundleIdentifier(), ownIdentifier);
+  EXPECT_EQ(program->localizedName(), "Nivora Darodo");
+  EXPECT_EQ(workspace->frontmostApplication(), program);
   EXPECT_EQ((*layout)->mainScreen(), rightScreen);
-  xcb_destroy_window(user->raw(), own);
-  user->flush();
 }
 
-// The protection controller on the real desktop: the gate panel is a test double.
-TEST_F(X11WorkspaceTest, AProtectedClientIsGatedOverThePointersScreenAndEscapeReturnsToThePreviousOne) {
-  auto layout = X11ScreenLayout::connect(session->display());
-  ASSERT_TRUE(layout.has_value()) << layout.error();
-  auto windows = std::make_shared<FakeGateWindows>();
-  auto camera = std::make_shared<FakeCamera>();
-  auto settings = std::make_shared<AppProtectionSettings>(std::make_shared<MemoryPreferences>());
-  settings->setEnabled(true);
-  settings->setProtected(true, "org.example.Alpha");
-  auto controller = ApplicationProtectionController::create(
-      settings, camera,
-      ProtectionEnvironment{workspace, std::make_shared<FakeProgram>(ownIdentifier), std::shared_ptr<ScreenLayout>(std::move(*layout)),
-                            windows, loop, std::make_shared<SystemClock>()});
-  controller->start();
+struct FileManagerCase {
+  const char* name;
+  std::optional<std::string> handler;
+  bool inSystemFolder;
+};
 
-  auto& alpha = launch({"--instance", "alpha-main"});
-  auto& beta = launch({"--instance", "beta", "--class", "BetaClass"});
-  activate(beta.windows[0]);
-  ASSERT_TRUE(waitForActivationOf(beta.pid()));
-  EXPECT_FALSE(controller->isGateShown());
+TEST_F(X11WorkspaceTest, TheFileManagerIsTheDesktopsDefaultHandlerOfFolders) {
+  // xdg-mime takes only a handler whose program exists.
+  desktop.install("org.example.Files", "Name=Files\nStartupWMClass=files\nExec=" NIVORA_X11_TEST_CLIENT " %U\n");
+  const FileManagerCase cases[] = {
+      {"the user's choice", "org.example.Files", false},
+      {"the system's default", "org.example.Files", true},
+      {"none set", std::nullopt, false},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    desktop.setFileManager(testCase.handler, testCase.inSystemFolder);
+    EXPECT_EQ(workspace->fileManagerBundleIdentifier(), testCase.handler);
+  }
 
-  xcb_warp_pointer(user->raw(), XCB_WINDOW_NONE, user->root(), 0, 0, 0, 0, 2600, 500);
-  user->flush();
-  activate(alpha.windows[0]);
-  ASSERT_TRUE(waitFor(*loop, [&] { return controller->isGateShown(); }));
-  ASSERT_EQ(windows->panels.size(), 1u);
-  const auto panel = windows->last();
-  EXPECT_EQ(panel->frame, rightScreen.frame);
-  EXPECT_EQ(panel->screen, rightScreen);
-  EXPECT_EQ(panel->content.applicationName, "Alpha");
-  EXPECT_EQ(panel->content.applicationIcon, ApplicationIcon{"alpha-icon"});
-  EXPECT_EQ(controller->gatedProcessIdentifier(), alpha.pid());
-  const auto gated = controller->gatedApplication();
-  EXPECT_TRUE(gated->isActive());
-  EXPECT_EQ(user->activeWindow(), alpha.windows[0]);
-
-  panel->pressEscape();
-  EXPECT_FALSE(controller->isGateShown());
-  ASSERT_TRUE(waitFor(*loop, [&] { return gated->isHidden(); }));
-  ASSERT_TRUE(waitForActivationOf(beta.pid()));
-  EXPECT_EQ(user->activeWindow(), beta.windows[0]);
-  EXPECT_FALSE(controller->isGateShown());
-  EXPECT_EQ(windows->panels.size(), 1u);
+  // The running file manager is found by that identifier.
+  desktop.setFileManager("org.example.Files");
+  auto& files = launch({"--instance", "files"});
+  const auto identifier = workspace->fileManagerBundleIdentifier();
+  const auto running = workspace->runningApplications();
+  const auto found = std::find_if(running.begin(), running.end(),
+                                  [&](const auto& each) { return each->bundleIdentifier() == identifier; });
+  ASSERT_NE(found, running.end());
+  EXPECT_EQ((*found)->processIdentifier(), files.pid());
 }
 
 }  // namespace
