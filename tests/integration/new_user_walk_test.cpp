@@ -27,9 +27,12 @@
 #include "platform/linux/pam_system_authentication.h"
 #include "platform/linux/xdg_application_directory.h"
 #include "platform/linux/xdg_autostart.h"
+#include "platform/linux/x11_screen_layout.h"
+#include "platform/linux/x11_workspace.h"
 #include "recognition/face_analyzer.h"
 #include "support/serial_queue.h"
 #include "tests/doubles/fake_gate_windows.h"
+#include "tests/doubles/child_process.h"
 #include "tests/doubles/fake_workspace.h"
 #include "tests/doubles/temporary_directory.h"
 #include "tests/integration/real_faces.h"
@@ -122,6 +125,8 @@ class NewUserWalk : public ::testing::Test {
   TemporaryDirectory home;
   // The profile goes to the private file store of this home: no secret service is reachable.
   ScopedVariable dataHome{"XDG_DATA_HOME", (home.path() / "data").string()};
+  // The only installed applications are this home's: the terminal is known by its own entry.
+  ScopedVariable dataDirs{"XDG_DATA_DIRS", (home.path() / "system").string()};
   ScopedVariable configHome{"XDG_CONFIG_HOME", (home.path() / "config").string()};
   ScopedVariable bus{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()};
   QQmlEngine engine;
@@ -149,13 +154,15 @@ TEST_F(NewUserWalk, EnrolProtectATerminalAndPassItsGate) {
                                       mainQueue, std::make_shared<ThreadSerialQueue>(CameraService::sessionQueueLabel),
                                       std::make_shared<ThreadSerialQueue>(CameraService::outputQueueLabel));
   auto preferences = std::make_shared<JsonPreferences>(JsonPreferences::defaultPath());
-  auto workspace = std::make_shared<FakeWorkspace>();
+  // The desktop itself: the X server's active window, its clients and screens.
+  auto connected = X11Workspace::connect(mainQueue, {});
+  ASSERT_TRUE(connected.has_value()) << connected.error();
+  std::shared_ptr<X11Workspace> workspace = *connected;
+  auto layout = X11ScreenLayout::connect(std::nullopt);
+  ASSERT_TRUE(layout.has_value()) << layout.error();
+  std::shared_ptr<ScreenLayout> screens = std::move(*layout);
   auto program = std::make_shared<FakeProgram>("viv.ududuverozed.prototype");
   program->active = true;
-  auto screens = std::make_shared<FakeScreens>();
-  const QRect geometry = QGuiApplication::primaryScreen()->geometry();
-  screens->all = {Screen{"screen", Rect{double(geometry.x()), double(geometry.y()), double(geometry.width()),
-                                        double(geometry.height())}}};
   auto authentication = std::make_shared<PamSystemAuthentication>(mainQueue, nullptr);
 
   AppModelServices services;
@@ -227,15 +234,28 @@ TEST_F(NewUserWalk, EnrolProtectATerminalAndPassItsGate) {
   click("settingsDoneButton");
   ASSERT_TRUE(eventually([&] { return !item("protectionSettingsView"); }));
 
-  // The terminal comes to the front: the gate covers it until the face check passes.
-  auto terminal = workspace->launch("xterm", 4242);
-  terminal->name = "XTerm";
-  workspace->activate(terminal);
-  ASSERT_TRUE(model->protectionController()->isGateShown());
+  // A terminal starts and comes to the front: the gate covers it until the face check passes.
+  ChildProcess::Options terminalOptions;
+  terminalOptions.arguments = {"xterm", "-geometry", "80x24+40+40"};
+  ChildProcess terminal(terminalOptions);
+  const auto terminalProcess = static_cast<ProcessIdentifier>(terminal.pid());
+  ASSERT_TRUE(eventually([&] { return model->protectionController()->gatedProcessIdentifier() == terminalProcess; }))
+      << "the terminal is gated once it is the active window; frontmost: "
+      << (workspace->frontmostApplication() ? workspace->frontmostApplication()->bundleIdentifier().value_or("(none)") + " " +
+                                                  std::to_string(workspace->frontmostApplication()->processIdentifier())
+                                            : "nothing")
+      << ", terminal " << terminalProcess;
+  EXPECT_EQ(model->protectionController()->gatedBundleIdentifier(), "xterm");
   EXPECT_TRUE(eventually([&] { return !model->protectionController()->isGateShown(); }))
       << "the face check on the recording releases the terminal";
-  EXPECT_TRUE(model->protectionController()->authorizations().isAuthorized(ApplicationIdentity{"xterm", 4242}, clock->now()));
+  EXPECT_TRUE(model->protectionController()->authorizations().isAuthorized(ApplicationIdentity{"xterm", terminalProcess},
+                                                                         clock->now()));
   EXPECT_FALSE(camera->hasFrameHandler()) << "the camera is free again";
+  XClient user;
+  EXPECT_TRUE(eventually([&] {
+    return user.cardinalProperty(user.activeWindow(), "_NET_WM_PID", XCB_ATOM_CARDINAL) ==
+           static_cast<std::uint32_t>(terminalProcess);
+  })) << "the released terminal is the active window";
 }
 
 }  // namespace
