@@ -16,6 +16,7 @@
 #include "platform/linux/x11_screen_layout.h"
 #include "platform/linux/x11_workspace.h"
 #include "protection/application_protection_controller.h"
+#include "tests/doubles/fake_clock.h"
 #include "tests/doubles/fake_gate_windows.h"
 #include "tests/doubles/fake_workspace.h"
 #include "tests/doubles/memory_preferences.h"
@@ -90,11 +91,12 @@ class X11Protection : public ::testing::Test {
     EXPECT_EQ(takeQtWarnings(), QStringList()) << "Qt reported warnings";
   }
 
-  void startProtection(std::shared_ptr<MainQueue> queue = ui::guiMainQueue()) {
+  void startProtection(std::shared_ptr<MainQueue> queue = ui::guiMainQueue(),
+                       std::shared_ptr<Clock> clock = std::make_shared<SystemClock>()) {
     controller = ApplicationProtectionController::create(
         settings, camera,
         ProtectionEnvironment{workspace, std::make_shared<FakeProgram>(ownIdentifier), screens, windows,
-                              std::move(queue), std::make_shared<SystemClock>()});
+                              std::move(queue), std::move(clock)});
     controller->start();
   }
 
@@ -421,3 +423,56 @@ int main(int argc, char** argv) {
   return nivora::testing::runGuiTests(
       argc, argv, {.width = 3200, .height = 1200, .monitors = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}}});
 }
+
+namespace nivora::testing {
+namespace {
+
+// Released at the gate, switched away from and back to, under each relock policy; the time away
+// passes on a clock the test moves.
+TEST_F(X11Protection, EachRelockPolicyDecidesWhetherComingBackIsGated) {
+  struct Case {
+    AppRelockTiming timing;
+    double awaySeconds;
+    bool gatedOnReturn;
+  };
+  const Case cases[] = {
+      {AppRelockTiming::immediately, 1, true},
+      {AppRelockTiming::afterThirtySeconds, 29, false},
+      {AppRelockTiming::afterThirtySeconds, 31, true},
+      {AppRelockTiming::whenAppQuits, 3600, false},
+  };
+  auto clock = std::make_shared<FakeClock>();
+  startProtection(ui::guiMainQueue(), clock);
+  auto& beta = launch("beta");
+  auto& alpha = launch("alpha");
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(std::string(rawValue(testCase.timing)) + ", away " + std::to_string(testCase.awaySeconds) + " s");
+    if (!controller->isGateShown()) {
+      // Start from a gate over alpha: a release left from the case before ends under "immediately".
+      settings->setRelockTiming(AppRelockTiming::immediately);
+      controller->configurationDidChange();
+      ASSERT_TRUE(activate(beta));
+      ASSERT_TRUE(activate(alpha));
+    }
+    ASSERT_TRUE(panelIsUp());
+    settings->setRelockTiming(testCase.timing);
+    controller->configurationDidChange();
+
+    // Verified at the gate: the panel goes and alpha, still the active window, is released.
+    ASSERT_NE(gateScreen(), nullptr);
+    gateScreen()->authenticated();
+    ASSERT_TRUE(gateIsGone());
+    EXPECT_EQ(user.activeWindow(), alpha.window());
+
+    ASSERT_TRUE(activate(beta));
+    clock->advance(seconds(testCase.awaySeconds));
+    ASSERT_TRUE(activate(alpha));
+    EXPECT_EQ(controller->isGateShown(), testCase.gatedOnReturn);
+    if (testCase.gatedOnReturn) {
+      EXPECT_TRUE(panelIsUp());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace nivora::testing
