@@ -1,4 +1,5 @@
 #include "platform/linux/x11_connection.h"
+#include "platform/linux/xcb_reply.h"
 
 #include <unistd.h>
 #include <xcb/res.h>
@@ -9,18 +10,6 @@
 #include <cstdlib>
 
 namespace nivora {
-
-namespace {
-
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <class T>
-Reply<T> reply(T* value) {
-  return Reply<T>(value, &std::free);
-}
-
-}  // namespace
 
 std::expected<std::unique_ptr<X11Connection>, std::string> X11Connection::open(
     const std::optional<std::string>& display) {
@@ -57,7 +46,7 @@ X11Connection::~X11Connection() {
 }
 
 xcb_atom_t X11Connection::atom(const std::string& name) {
-  auto answer = reply(xcb_intern_atom_reply(
+  auto answer = xcbReply(xcb_intern_atom_reply(
       connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.c_str()), nullptr));
   return answer ? answer->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
@@ -129,7 +118,7 @@ std::vector<std::optional<ProcessIdentifier>> X11Connection::processesOf(const s
     resCookies.push_back(xcb_res_query_client_ids(connection_, 1, &query));
   }
   for (std::size_t n = 0; n < askServer.size(); ++n) {
-    auto answer = reply(xcb_res_query_client_ids_reply(connection_, resCookies[n], nullptr));
+    auto answer = xcbReply(xcb_res_query_client_ids_reply(connection_, resCookies[n], nullptr));
     if (!answer) continue;
     for (auto ids = xcb_res_query_client_ids_ids_iterator(answer.get()); ids.rem; xcb_res_client_id_value_next(&ids)) {
       if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
@@ -154,7 +143,7 @@ X11Connection::WindowClass X11Connection::windowClass(xcb_window_t window) {
 }
 
 std::optional<std::string> X11Connection::utf8Property(xcb_window_t window, xcb_atom_t property) {
-  auto answer = reply(xcb_get_property_reply(
+  auto answer = xcbReply(xcb_get_property_reply(
       connection_, xcb_get_property(connection_, 0, window, property, ewmh_.UTF8_STRING, 0, 1024), nullptr));
   if (!answer || answer->type != ewmh_.UTF8_STRING || answer->format != 8) return std::nullopt;
   const auto length = xcb_get_property_value_length(answer.get());
@@ -205,7 +194,7 @@ bool X11Connection::isIconic(xcb_window_t window) {
   const auto wmStateCookie = xcb_get_property(connection_, 0, window, wmState_, wmState_, 0, 2);
   const auto stateCookie = xcb_ewmh_get_wm_state(&ewmh_, window);
   bool iconic = false;
-  if (auto answer = reply(xcb_get_property_reply(connection_, wmStateCookie, nullptr))) {
+  if (auto answer = xcbReply(xcb_get_property_reply(connection_, wmStateCookie, nullptr))) {
     if (answer->format == 32 && xcb_get_property_value_length(answer.get()) >= 4) {
       iconic = *static_cast<const std::uint32_t*>(xcb_get_property_value(answer.get())) == XCB_ICCCM_WM_STATE_ICONIC;
     }
@@ -221,9 +210,9 @@ bool X11Connection::isIconic(xcb_window_t window) {
 }
 
 std::optional<Rect> X11Connection::frameOf(xcb_window_t window) {
-  auto geometry = reply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+  auto geometry = xcbReply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
   if (!geometry) return std::nullopt;
-  auto origin = reply(xcb_translate_coordinates_reply(
+  auto origin = xcbReply(xcb_translate_coordinates_reply(
       connection_, xcb_translate_coordinates(connection_, window, root(), 0, 0), nullptr));
   if (!origin) return std::nullopt;
   return Rect{static_cast<double>(origin->dst_x), static_cast<double>(origin->dst_y),

@@ -1,4 +1,5 @@
 #include "platform/linux/x11_screen_layout.h"
+#include "platform/linux/xcb_reply.h"
 
 #include <xcb/randr.h>
 
@@ -6,15 +7,6 @@
 #include <cstdlib>
 
 namespace nivora {
-
-namespace {
-
-template <class T>
-std::unique_ptr<T, decltype(&std::free)> reply(T* value) {
-  return {value, &std::free};
-}
-
-}  // namespace
 
 std::expected<std::unique_ptr<X11ScreenLayout>, std::string> X11ScreenLayout::connect(
     const std::optional<std::string>& display, ProcessIdentifier ownProcess) {
@@ -25,7 +17,7 @@ std::expected<std::unique_ptr<X11ScreenLayout>, std::string> X11ScreenLayout::co
   const auto* extension = xcb_get_extension_data(raw, &xcb_randr_id);
   if (extension && extension->present) {
     // The server answers with the highest version both know.
-    auto version = reply(xcb_randr_query_version_reply(raw, xcb_randr_query_version(raw, 1, 5), nullptr));
+    auto version = xcbReply(xcb_randr_query_version_reply(raw, xcb_randr_query_version(raw, 1, 5), nullptr));
     if (version && version->major_version == 1) minorVersion = static_cast<int>(version->minor_version);
   }
   return std::unique_ptr<X11ScreenLayout>(new X11ScreenLayout(std::move(*connection), ownProcess, minorVersion));
@@ -37,7 +29,7 @@ X11ScreenLayout::X11ScreenLayout(std::unique_ptr<X11Connection> connection, Proc
 
 std::string X11ScreenLayout::atomName(xcb_atom_t atom) const {
   xcb_connection_t* raw = x_->raw();
-  auto answer = reply(xcb_get_atom_name_reply(raw, xcb_get_atom_name(raw, atom), nullptr));
+  auto answer = xcbReply(xcb_get_atom_name_reply(raw, xcb_get_atom_name(raw, atom), nullptr));
   if (!answer) return {};
   return {xcb_get_atom_name_name(answer.get()), static_cast<std::size_t>(xcb_get_atom_name_name_length(answer.get()))};
 }
@@ -46,7 +38,7 @@ std::vector<Screen> X11ScreenLayout::randrMonitors() const {
   std::vector<Screen> screens;
   xcb_connection_t* raw = x_->raw();
   // Active monitors only: a monitor whose outputs are all off is not a place the user works on.
-  auto monitors = reply(xcb_randr_get_monitors_reply(raw, xcb_randr_get_monitors(raw, x_->root(), 1), nullptr));
+  auto monitors = xcbReply(xcb_randr_get_monitors_reply(raw, xcb_randr_get_monitors(raw, x_->root(), 1), nullptr));
   if (!monitors) return screens;
   for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
     const auto& monitor = *it.data;
@@ -65,7 +57,7 @@ std::vector<Screen> X11ScreenLayout::randrCrtcs() const {
   std::vector<xcb_randr_crtc_t> crtcs;
   xcb_timestamp_t timestamp = XCB_CURRENT_TIME;
   if (randrMinorVersion_ >= 3) {
-    auto resources = reply(xcb_randr_get_screen_resources_current_reply(
+    auto resources = xcbReply(xcb_randr_get_screen_resources_current_reply(
         raw, xcb_randr_get_screen_resources_current(raw, x_->root()), nullptr));
     if (!resources) return screens;
     const auto* list = xcb_randr_get_screen_resources_current_crtcs(resources.get());
@@ -73,14 +65,14 @@ std::vector<Screen> X11ScreenLayout::randrCrtcs() const {
     timestamp = resources->config_timestamp;
   } else {
     auto resources =
-        reply(xcb_randr_get_screen_resources_reply(raw, xcb_randr_get_screen_resources(raw, x_->root()), nullptr));
+        xcbReply(xcb_randr_get_screen_resources_reply(raw, xcb_randr_get_screen_resources(raw, x_->root()), nullptr));
     if (!resources) return screens;
     const auto* list = xcb_randr_get_screen_resources_crtcs(resources.get());
     crtcs.assign(list, list + xcb_randr_get_screen_resources_crtcs_length(resources.get()));
     timestamp = resources->config_timestamp;
   }
   for (const auto crtc : crtcs) {
-    auto info = reply(xcb_randr_get_crtc_info_reply(raw, xcb_randr_get_crtc_info(raw, crtc, timestamp), nullptr));
+    auto info = xcbReply(xcb_randr_get_crtc_info_reply(raw, xcb_randr_get_crtc_info(raw, crtc, timestamp), nullptr));
     if (!info || info->mode == XCB_NONE || info->num_outputs == 0 || info->width == 0 || info->height == 0) continue;
     const Rect frame{static_cast<double>(info->x), static_cast<double>(info->y), static_cast<double>(info->width),
                      static_cast<double>(info->height)};
@@ -91,7 +83,7 @@ std::vector<Screen> X11ScreenLayout::randrCrtcs() const {
     std::string name;
     const auto output = xcb_randr_get_crtc_info_outputs(info.get())[0];
     if (auto outputInfo =
-            reply(xcb_randr_get_output_info_reply(raw, xcb_randr_get_output_info(raw, output, timestamp), nullptr))) {
+            xcbReply(xcb_randr_get_output_info_reply(raw, xcb_randr_get_output_info(raw, output, timestamp), nullptr))) {
       name.assign(reinterpret_cast<const char*>(xcb_randr_get_output_info_name(outputInfo.get())),
                   static_cast<std::size_t>(xcb_randr_get_output_info_name_length(outputInfo.get())));
     }
@@ -137,7 +129,7 @@ std::optional<Screen> X11ScreenLayout::mainScreen() const {
 }
 
 Point X11ScreenLayout::pointerLocation() const {
-  auto pointer = reply(xcb_query_pointer_reply(x_->raw(), xcb_query_pointer(x_->raw(), x_->root()), nullptr));
+  auto pointer = xcbReply(xcb_query_pointer_reply(x_->raw(), xcb_query_pointer(x_->raw(), x_->root()), nullptr));
   if (!pointer) return {};
   return Point{static_cast<double>(pointer->root_x), static_cast<double>(pointer->root_y)};
 }

@@ -1,4 +1,5 @@
 #include "tests/harness/x_client.h"
+#include "platform/linux/xcb_reply.h"
 
 #include <xcb/randr.h>
 #include <xcb/xtest.h>
@@ -17,13 +18,6 @@ namespace nivora::testing {
 
 namespace {
 
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-template <class T>
-Reply<T> reply(T* value) {
-  return Reply<T>(value, &std::free);
-}
-
 constexpr std::uint32_t iconicState = 3;
 
 }  // namespace
@@ -41,13 +35,13 @@ XClient::~XClient() {
 void XClient::sync() const { std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr)); }
 
 xcb_atom_t XClient::atom(const char* name) const {
-  auto answer = reply(xcb_intern_atom_reply(
+  auto answer = xcbReply(xcb_intern_atom_reply(
       connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
   return answer ? answer->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 std::optional<std::uint32_t> XClient::cardinalProperty(xcb_window_t window, const char* name, xcb_atom_t type) const {
-  auto answer = reply(xcb_get_property_reply(
+  auto answer = xcbReply(xcb_get_property_reply(
       connection_, xcb_get_property(connection_, 0, window, atom(name), type, 0, 1), nullptr));
   if (!answer || xcb_get_property_value_length(answer.get()) < 4) return std::nullopt;
   return *static_cast<std::uint32_t*>(xcb_get_property_value(answer.get()));
@@ -58,7 +52,7 @@ xcb_window_t XClient::activeWindow() const {
 }
 
 std::vector<xcb_window_t> XClient::clientList() const {
-  auto answer = reply(xcb_get_property_reply(
+  auto answer = xcbReply(xcb_get_property_reply(
       connection_, xcb_get_property(connection_, 0, root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096),
       nullptr));
   if (!answer || answer->format != 32) return {};
@@ -77,16 +71,16 @@ std::optional<std::uint32_t> XClient::currentDesktop() const {
 
 bool XClient::isIconic(xcb_window_t window) const {
   const xcb_atom_t wmState = atom("WM_STATE");
-  auto answer = reply(xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, window, wmState, wmState, 0, 2),
+  auto answer = xcbReply(xcb_get_property_reply(connection_, xcb_get_property(connection_, 0, window, wmState, wmState, 0, 2),
                                              nullptr));
   if (!answer || answer->format != 32 || xcb_get_property_value_length(answer.get()) < 4) return false;
   return *static_cast<const std::uint32_t*>(xcb_get_property_value(answer.get())) == iconicState;
 }
 
 std::optional<XClient::Area> XClient::rootArea(xcb_window_t window) const {
-  auto geometry = reply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+  auto geometry = xcbReply(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
   if (!geometry) return std::nullopt;
-  auto translated = reply(xcb_translate_coordinates_reply(
+  auto translated = xcbReply(xcb_translate_coordinates_reply(
       connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
   if (!translated) return std::nullopt;
   return Area{translated->dst_x, translated->dst_y, geometry->width, geometry->height};
@@ -94,7 +88,7 @@ std::optional<XClient::Area> XClient::rootArea(xcb_window_t window) const {
 
 std::vector<XClient::Area> XClient::monitors() const {
   std::vector<Area> result;
-  auto answer = reply(xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root_, 1), nullptr));
+  auto answer = xcbReply(xcb_randr_get_monitors_reply(connection_, xcb_randr_get_monitors(connection_, root_, 1), nullptr));
   if (!answer) return result;
   for (auto it = xcb_randr_get_monitors_monitors_iterator(answer.get()); it.rem; xcb_randr_monitor_info_next(&it)) {
     result.push_back(Area{it.data->x, it.data->y, it.data->width, it.data->height});
@@ -104,14 +98,14 @@ std::vector<XClient::Area> XClient::monitors() const {
 
 xcb_window_t XClient::topLevel(xcb_window_t window) const {
   for (;;) {
-    auto tree = reply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
+    auto tree = xcbReply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, window), nullptr));
     if (!tree || tree->parent == root_ || tree->parent == XCB_WINDOW_NONE) return window;
     window = tree->parent;
   }
 }
 
 std::vector<xcb_window_t> XClient::stacking() const {
-  auto tree = reply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
+  auto tree = xcbReply(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
   if (!tree) return {};
   const auto* children = xcb_query_tree_children(tree.get());
   return {children, children + xcb_query_tree_children_length(tree.get())};
@@ -119,7 +113,7 @@ std::vector<xcb_window_t> XClient::stacking() const {
 
 bool XClient::isViewable(xcb_window_t window) const {
   auto attributes =
-      reply(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+      xcbReply(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
   return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
 }
 
@@ -127,7 +121,7 @@ xcb_window_t XClient::topmostManaged() const {
   const auto windows = stacking();
   for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
     auto attributes =
-        reply(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, *it), nullptr));
+        xcbReply(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, *it), nullptr));
     if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && !attributes->override_redirect) return *it;
   }
   return XCB_WINDOW_NONE;
@@ -144,13 +138,18 @@ std::vector<xcb_window_t> XClient::viewableWindowsOf(pid_t process) const {
   return windows;
 }
 
-xcb_window_t XClient::createWindow(int x, int y, int width, int height, bool keepAbove) {
+xcb_window_t XClient::newWindow(int x, int y, int width, int height) {
   const xcb_window_t window = xcb_generate_id(connection_);
   const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
   const std::uint32_t values[] = {screen->white_pixel};
   xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, static_cast<std::int16_t>(x),
                     static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
                     0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+  return window;
+}
+
+xcb_window_t XClient::createWindow(int x, int y, int width, int height, bool keepAbove) {
+  const xcb_window_t window = newWindow(x, y, width, height);
   if (keepAbove) {
     const xcb_atom_t above = atom("_NET_WM_STATE_ABOVE");
     xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32, 1,
@@ -162,12 +161,7 @@ xcb_window_t XClient::createWindow(int x, int y, int width, int height, bool kee
 }
 
 xcb_window_t XClient::createOwnWindow(int x, int y, int width, int height) {
-  const xcb_window_t window = xcb_generate_id(connection_);
-  const auto* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
-  const std::uint32_t values[] = {screen->white_pixel};
-  xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, static_cast<std::int16_t>(x),
-                    static_cast<std::int16_t>(y), static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
-                    0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL, values);
+  const xcb_window_t window = newWindow(x, y, width, height);
   const std::uint32_t pid = static_cast<std::uint32_t>(::getpid());
   xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1, &pid);
   char host[HOST_NAME_MAX + 1] = {};
@@ -239,7 +233,7 @@ bool XClient::syncWithWindowManager() {
   xcb_flush(connection_);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (std::chrono::steady_clock::now() < deadline) {
-    auto answer = reply(xcb_get_property_reply(
+    auto answer = xcbReply(xcb_get_property_reply(
         connection_, xcb_get_property(connection_, 0, extentsProbe_, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
     if (answer && xcb_get_property_value_length(answer.get()) == 16) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -248,7 +242,7 @@ bool XClient::syncWithWindowManager() {
 }
 
 std::uint8_t XClient::grabKeyboard() {
-  auto answer = reply(xcb_grab_keyboard_reply(
+  auto answer = xcbReply(xcb_grab_keyboard_reply(
       connection_,
       xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
   return answer ? answer->status : std::uint8_t{0xff};
@@ -262,7 +256,7 @@ void XClient::ungrabKeyboard() {
 xcb_keycode_t XClient::keycode(std::uint32_t keysym) const {
   const auto* setup = xcb_get_setup(connection_);
   const int count = setup->max_keycode - setup->min_keycode + 1;
-  auto mapping = reply(xcb_get_keyboard_mapping_reply(
+  auto mapping = xcbReply(xcb_get_keyboard_mapping_reply(
       connection_, xcb_get_keyboard_mapping(connection_, setup->min_keycode, static_cast<std::uint8_t>(count)),
       nullptr));
   if (!mapping) return 0;

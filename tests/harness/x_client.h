@@ -94,6 +94,8 @@ class XClient {
   xcb_keycode_t keycode(std::uint32_t keysym) const;
 
  private:
+  // A top-level window with a white background, created but not yet mapped.
+  xcb_window_t newWindow(int x, int y, int width, int height);
   void sendKeys(std::uint8_t type, std::initializer_list<std::uint32_t> keysyms);
 
   xcb_connection_t* connection_ = nullptr;

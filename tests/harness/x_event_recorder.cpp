@@ -1,4 +1,5 @@
 #include "tests/harness/x_event_recorder.h"
+#include "platform/linux/xcb_reply.h"
 
 #include <xcb/xcb.h>
 
@@ -11,13 +12,8 @@ namespace nivora::testing {
 
 namespace {
 
-template <class T>
-std::unique_ptr<T, decltype(&std::free)> reply(T* value) {
-  return {value, &std::free};
-}
-
 xcb_atom_t intern(xcb_connection_t* connection, const char* name) {
-  auto answer = reply(xcb_intern_atom_reply(
+  auto answer = xcbReply(xcb_intern_atom_reply(
       connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
   return answer ? answer->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
@@ -104,7 +100,7 @@ void XEventRecorder::run() {
           syncsSeen_ = syncsSent_;
           synced_.notify_all();
         } else if (property->window == root_ && property->atom == activeWindow_) {
-          auto value = reply(xcb_get_property_reply(
+          auto value = xcbReply(xcb_get_property_reply(
               connection_, xcb_get_property(connection_, 0, root_, activeWindow_, XCB_ATOM_WINDOW, 0, 1), nullptr));
           xcb_window_t window = XCB_WINDOW_NONE;
           if (value && xcb_get_property_value_length(value.get()) >= 4) {

@@ -1,4 +1,5 @@
 #include "tests/harness/x_session.h"
+#include "platform/linux/xcb_reply.h"
 
 #include <signal.h>
 #include <xcb/randr.h>
@@ -53,19 +54,14 @@ void forget(pid_t group) {
   }
 }
 
-template <class T>
-std::unique_ptr<T, decltype(&std::free)> reply(T* value) {
-  return {value, &std::free};
-}
-
 // The name of the server's first RandR output, which the first monitor takes over.
 std::string firstOutputName(const XClient& client) {
   auto* connection = client.connection();
-  auto resources = reply(xcb_randr_get_screen_resources_current_reply(
+  auto resources = xcbReply(xcb_randr_get_screen_resources_current_reply(
       connection, xcb_randr_get_screen_resources_current(connection, client.root()), nullptr));
   if (!resources || xcb_randr_get_screen_resources_current_outputs_length(resources.get()) < 1) return {};
   const auto output = xcb_randr_get_screen_resources_current_outputs(resources.get())[0];
-  auto info = reply(xcb_randr_get_output_info_reply(
+  auto info = xcbReply(xcb_randr_get_output_info_reply(
       connection, xcb_randr_get_output_info(connection, output, resources->config_timestamp), nullptr));
   if (!info) return {};
   return {reinterpret_cast<const char*>(xcb_randr_get_output_info_name(info.get())),

@@ -1,4 +1,5 @@
 #include "ui/protection/x11_panel_guard.h"
+#include "platform/linux/xcb_reply.h"
 
 #include <xcb/xcb.h>
 
@@ -10,14 +11,6 @@
 namespace nivora::ui {
 
 namespace {
-
-template <class T>
-using Reply = std::unique_ptr<T, decltype(&std::free)>;
-
-template <class T>
-Reply<T> reply(T* value) {
-  return Reply<T>(value, &std::free);
-}
 
 xcb_connection_t* xcb(void* connection) { return static_cast<xcb_connection_t*>(connection); }
 
@@ -62,7 +55,7 @@ void X11PanelGuard::tryGrab() {
   auto* connection = xcb(connection_);
   const auto window = static_cast<xcb_window_t>(panel_->winId());
   // Every key goes to the panel (owner_events false): window-manager shortcuts cannot switch away.
-  auto answer = reply(xcb_grab_keyboard_reply(
+  auto answer = xcbReply(xcb_grab_keyboard_reply(
       connection,
       xcb_grab_keyboard(connection, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
       nullptr));
@@ -89,7 +82,7 @@ void X11PanelGuard::watchRoot(bool watch) {
   if (watch == watchingRoot_) return;
   if (watch) {
     // Other parts of the program select events on the root window too: add to their mask.
-    auto attributes = reply(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root_), nullptr));
+    auto attributes = xcbReply(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, root_), nullptr));
     previousRootMask_ = attributes ? attributes->your_event_mask : 0;
     const std::uint32_t mask = previousRootMask_ | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(connection, root_, XCB_CW_EVENT_MASK, &mask);
@@ -132,12 +125,12 @@ void X11PanelGuard::checkStacking() {
   // The panel's top-level window: itself, or the frame the window manager put it in.
   xcb_window_t topLevel = static_cast<xcb_window_t>(panel_->winId());
   for (;;) {
-    auto tree = reply(xcb_query_tree_reply(connection, xcb_query_tree(connection, topLevel), nullptr));
+    auto tree = xcbReply(xcb_query_tree_reply(connection, xcb_query_tree(connection, topLevel), nullptr));
     if (!tree) return;
     if (tree->parent == root_ || tree->parent == XCB_WINDOW_NONE) break;
     topLevel = tree->parent;
   }
-  auto tree = reply(xcb_query_tree_reply(connection, xcb_query_tree(connection, root_), nullptr));
+  auto tree = xcbReply(xcb_query_tree_reply(connection, xcb_query_tree(connection, root_), nullptr));
   if (!tree) return;
   const xcb_window_t* children = xcb_query_tree_children(tree.get());
   const int count = xcb_query_tree_children_length(tree.get());
@@ -155,11 +148,11 @@ void X11PanelGuard::checkStacking() {
   // Children come bottom to top: look at those above the panel.
   for (int i = index + 1; i < count && !covered; ++i) {
     auto attributes =
-        reply(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr));
+        xcbReply(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, children[i]), nullptr));
     // Override-redirect windows (menus, tooltips, notifications) are not the window manager's
     // to restack; only managed windows above the panel count.
     if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE || attributes->override_redirect) continue;
-    auto geometry = reply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, children[i]), nullptr));
+    auto geometry = xcbReply(xcb_get_geometry_reply(connection, xcb_get_geometry(connection, children[i]), nullptr));
     if (!geometry) continue;
     const QRect area(geometry->x, geometry->y, geometry->width + 2 * geometry->border_width,
                      geometry->height + 2 * geometry->border_width);
