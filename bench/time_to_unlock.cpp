@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "app/face_services.h"
+#include "bench/bench_support.h"
 #include "darodo/unlock_view_model.h"
 #include "platform/vision/image_file.h"
 #include "support/run_loop.h"
+#include "tests/doubles/fake_keychain.h"
 
 namespace {
 
@@ -31,33 +33,6 @@ double percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
   return values[std::min(values.size() - 1, static_cast<std::size_t>(fraction * (values.size() - 1) + 0.5))];
 }
-
-// A keychain in memory: the benchmark measures recognition, not the keyring.
-class MemoryKeychain final : public Keychain {
- public:
-  KeychainStatus copyMatching(const KeychainQuery& query, std::optional<std::vector<std::uint8_t>>& value) override {
-    const auto found = items_.find(query.backend);
-    if (found == items_.end()) return keychain_status::itemNotFound;
-    value = found->second;
-    return keychain_status::success;
-  }
-  KeychainStatus update(const KeychainQuery& query, std::span<const std::uint8_t> value) override {
-    if (!items_.contains(query.backend)) return keychain_status::itemNotFound;
-    items_[query.backend].assign(value.begin(), value.end());
-    return keychain_status::success;
-  }
-  KeychainStatus add(const KeychainQuery& query, std::span<const std::uint8_t> value,
-                     const std::optional<std::string>&) override {
-    items_[query.backend].assign(value.begin(), value.end());
-    return keychain_status::success;
-  }
-  KeychainStatus remove(const KeychainQuery& query) override {
-    return items_.erase(query.backend) ? keychain_status::success : keychain_status::itemNotFound;
-  }
-
- private:
-  std::map<KeychainBackend, std::vector<std::uint8_t>> items_;
-};
 
 // Times every answered request, from the call to the answer on the main thread.
 class TimedAnalysis final : public FaceAnalysis {
@@ -96,16 +71,11 @@ class TimedPrinting final : public FeaturePrinting {
   std::vector<double>& samples_;
 };
 
-fs::path facesDirectory() {
-  if (const char* configured = std::getenv("NIVORA_FACES_DIR"); configured && *configured) return configured;
-  return NIVORA_CONFIGURED_FACES_DIR;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-  const fs::path faces = facesDirectory();
+  const fs::path faces = bench::folder("NIVORA_FACES_DIR", NIVORA_BENCH_FACES_DIR);
   const fs::path clip = faces / "video" / "grid_s2_swwp2s.mpg";
 
   auto loop = std::make_shared<RunLoop>();
@@ -116,9 +86,10 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // The profile: five feature prints from photos of the man in another recording.
+  // The profile: five feature prints from photos of the man in another recording, kept in a keychain in
+  // memory (the benchmark measures recognition, not the keyring).
   auto store = std::make_shared<FaceProfileStore>(FaceProfileStore::defaultService, FaceProfileStore::defaultAccount,
-                                                  services->featurePrintService, std::make_shared<MemoryKeychain>());
+                                                  services->featurePrintService, std::make_shared<testing::FakeKeychain>());
   {
     auto analyzer = services->makeAnalyzer(Duration::zero());
     std::vector<FeaturePrint> prints;

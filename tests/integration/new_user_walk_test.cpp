@@ -34,6 +34,7 @@
 #include "tests/doubles/fake_gate_windows.h"
 #include "tests/doubles/child_process.h"
 #include "tests/doubles/fake_workspace.h"
+#include "tests/doubles/scoped_environment.h"
 #include "tests/doubles/temporary_directory.h"
 #include "tests/integration/real_faces.h"
 #include "tests/ui/gui_test.h"
@@ -76,22 +77,6 @@ fs::path makeCameraClip(const fs::path& file) {
   return file;
 }
 
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 class NewUserWalk : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -124,11 +109,11 @@ class NewUserWalk : public ::testing::Test {
 
   TemporaryDirectory home;
   // The profile goes to the private file store of this home: no secret service is reachable.
-  ScopedVariable dataHome{"XDG_DATA_HOME", (home.path() / "data").string()};
+  ScopedEnvironment dataHome{"XDG_DATA_HOME", (home.path() / "data").string()};
   // The only installed applications are this home's: the terminal is known by its own entry.
-  ScopedVariable dataDirs{"XDG_DATA_DIRS", (home.path() / "system").string()};
-  ScopedVariable configHome{"XDG_CONFIG_HOME", (home.path() / "config").string()};
-  ScopedVariable bus{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()};
+  ScopedEnvironment dataDirs{"XDG_DATA_DIRS", (home.path() / "system").string()};
+  ScopedEnvironment configHome{"XDG_CONFIG_HOME", (home.path() / "config").string()};
+  ScopedEnvironment bus{"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home.path() / "no-bus").string()};
   QQmlEngine engine;
   std::shared_ptr<AppModel> model;
   std::unique_ptr<ui::AppBridge> bridge;

@@ -10,16 +10,11 @@
 #include "platform/vision/dlib_face_engine.h"
 #include "platform/vision/face_model_files.h"
 #include "platform/vision/image_file.h"
+#include "tests/doubles/faces.h"
 
 namespace nivora::testing {
 
-// The shared folder of real face photos and clips ($NIVORA_FACES_DIR, or the one beside the
-// project that the build names), and the model files of this build ($NIVORA_MODEL_DIR overrides).
-inline std::filesystem::path facesDirectory() {
-  if (const char* overridden = std::getenv("NIVORA_FACES_DIR"); overridden && *overridden) return overridden;
-  return NIVORA_TEST_FACES_DIR;
-}
-
+// The model files of this build ($NIVORA_MODEL_DIR overrides).
 inline std::filesystem::path modelDirectory() {
   if (const char* overridden = std::getenv("NIVORA_MODEL_DIR"); overridden && *overridden) return overridden;
   return NIVORA_TEST_MODEL_DIR;

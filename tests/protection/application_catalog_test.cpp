@@ -34,7 +34,7 @@ TEST_F(ApplicationCatalogTest, StartsEmptyAndSortsByNameAsTheFileManagerDoes) {
 
 TEST_F(ApplicationCatalogTest, LaterOffersReplaceEarlierOnesAndARunningCopyWins) {
   directory->installed = {{"org.editor", "Editor", "/usr/share/applications/editor.desktop"},
-                          {"org.editor", "Editor (user)", "/home/u/.local/share/applications/editor.desktop"}};
+                          {"org.editor", "Editor (user)", "/users/u/.local/share/applications/editor.desktop"}};
   directory->byLocation["/opt/editor/editor.desktop"] = {"org.editor", "Editor (running)", "/opt/editor/editor.desktop"};
   directory->byLocation["/opt/tool/tool.desktop"] = {"org.tool", "Tool", "/opt/tool/tool.desktop"};
   auto running = workspace->launch("org.editor", 100);

@@ -10,6 +10,7 @@
 #include "recognition/feature_print_service.h"
 #include "support/serial_queue.h"
 #include "ui/support/qml_services.h"
+#include "tests/doubles/fake_keychain.h"
 
 namespace nivora::ui::tools {
 
@@ -64,31 +65,6 @@ class ProfileEngine final : public FaceEngine {
   std::size_t descriptorLength() const override { return 3; }
 };
 
-class MemoryKeychain final : public Keychain {
- public:
-  KeychainStatus copyMatching(const KeychainQuery& query, std::optional<std::vector<std::uint8_t>>& value) override {
-    const auto found = items_.find(query.backend);
-    if (found == items_.end()) return keychain_status::itemNotFound;
-    value = found->second;
-    return keychain_status::success;
-  }
-  KeychainStatus update(const KeychainQuery& query, std::span<const std::uint8_t> value) override {
-    items_[query.backend].assign(value.begin(), value.end());
-    return keychain_status::success;
-  }
-  KeychainStatus add(const KeychainQuery& query, std::span<const std::uint8_t> value,
-                     const std::optional<std::string>&) override {
-    items_[query.backend].assign(value.begin(), value.end());
-    return keychain_status::success;
-  }
-  KeychainStatus remove(const KeychainQuery& query) override {
-    return items_.erase(query.backend) ? keychain_status::success : keychain_status::itemNotFound;
-  }
-
- private:
-  std::map<KeychainBackend, std::vector<std::uint8_t>> items_;
-};
-
 // The system's authentication as the scene wants it: it asks for the password in the panel's
 // field and waits, or refuses at once.
 class ScriptedAuthentication final : public SystemAuthentication {
@@ -134,7 +110,7 @@ void runEvents() {
 struct GateScreenStates::Parts {
   std::shared_ptr<ScriptedCamera> camera = std::make_shared<ScriptedCamera>();
   std::shared_ptr<ScriptedRecognition> recognition = std::make_shared<ScriptedRecognition>();
-  std::shared_ptr<MemoryKeychain> keychain = std::make_shared<MemoryKeychain>();
+  std::shared_ptr<testing::FakeKeychain> keychain = std::make_shared<testing::FakeKeychain>();
 };
 
 GateScreenStates::GateScreenStates(Scene scene) : scene_(scene), parts_(std::make_shared<Parts>()) {

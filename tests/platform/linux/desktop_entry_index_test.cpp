@@ -7,33 +7,15 @@
 #include <fstream>
 
 #include "platform/linux/application_matching.h"
+#include "tests/doubles/scoped_environment.h"
 #include "tests/doubles/temporary_directory.h"
 
 namespace nivora {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScopedEnvironment;
 using testing::TemporaryDirectory;
-
-// Sets an environment variable for the life of the object.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnvironment() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 class DesktopEntryIndexTest : public ::testing::Test {
  protected:
@@ -54,10 +36,10 @@ class DesktopEntryIndexTest : public ::testing::Test {
 
 TEST_F(DesktopEntryIndexTest, FoldersRunFromLowestPrecedenceToTheUsersOwn) {
   ScopedEnvironment dirs("XDG_DATA_DIRS", "/opt/first:relative/ignored:/usr/share/");
-  ScopedEnvironment data("XDG_DATA_HOME", "/home/someone/.local/share");
+  ScopedEnvironment data("XDG_DATA_HOME", "/users/someone/.local/share");
   EXPECT_EQ(DesktopEntryIndex::applicationFolders(),
             (std::vector<fs::path>{"/usr/share/applications", "/opt/first/applications",
-                                   "/home/someone/.local/share/applications"}));
+                                   "/users/someone/.local/share/applications"}));
 }
 
 TEST_F(DesktopEntryIndexTest, IdentifiersPrecedenceHiddenAndTypes) {

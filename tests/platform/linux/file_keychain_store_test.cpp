@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "tests/doubles/scoped_environment.h"
 #include "tests/doubles/temporary_directory.h"
 
 namespace nivora::testing {
@@ -73,9 +74,8 @@ TEST_F(FileKeychainStoreTest, AFileThatIsNotAnItemHoldsNoBytes) {
 }
 
 TEST_F(FileKeychainStoreTest, ADefaultFolderFollowsXdgDataHome) {
-  ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+  ScopedEnvironment data("XDG_DATA_HOME", (home.path() / "data").string());
   EXPECT_EQ(FileKeychainStore::defaultFolder(), folder);
-  ::unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <sstream>
 
 #include "protection/app_protection_settings.h"
+#include "tests/doubles/scoped_environment.h"
 #include "tests/doubles/temporary_directory.h"
 
 namespace nivora {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScopedEnvironment;
 using testing::TemporaryDirectory;
 
 std::string readFile(const fs::path& path) {
@@ -137,18 +139,13 @@ TEST_F(JsonPreferencesTest, AFailedWriteIsReportedAndKeepsTheValueInMemory) {
 }
 
 TEST_F(JsonPreferencesTest, DefaultPathFollowsXdgConfigHome) {
-  const char* saved = std::getenv("XDG_CONFIG_HOME");
-  const std::string previous = saved ? saved : "";
-  ::setenv("XDG_CONFIG_HOME", (home.path() / "config").c_str(), 1);
-  EXPECT_EQ(JsonPreferences::defaultPath(), file);
-  ::setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
+  {
+    ScopedEnvironment config("XDG_CONFIG_HOME", (home.path() / "config").string());
+    EXPECT_EQ(JsonPreferences::defaultPath(), file);
+  }
+  ScopedEnvironment relative("XDG_CONFIG_HOME", "relative/ignored");
   EXPECT_NE(JsonPreferences::defaultPath().string().find("/.config/viv.ududuverozed.prototype/preferences.json"),
             std::string::npos);
-  if (saved) {
-    ::setenv("XDG_CONFIG_HOME", previous.c_str(), 1);
-  } else {
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
 }
 
 TEST_F(JsonPreferencesTest, ProtectionSettingsSurviveARestartThroughTheFile) {

@@ -7,36 +7,15 @@
 
 #include "protection/application_catalog.h"
 #include "tests/doubles/fake_workspace.h"
+#include "tests/doubles/scoped_environment.h"
 #include "tests/doubles/temporary_directory.h"
 
 namespace nivora {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ScopedEnvironment;
 using testing::TemporaryDirectory;
-
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnvironment() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 // Two system folders and the user's own, each with entries that cover what the desktop lists
 // and what it leaves out.
