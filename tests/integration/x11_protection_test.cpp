@@ -236,7 +236,8 @@ TEST_F(X11Protection, AProtectedClientIsCoveredOnTheScreenUnderThePointerAndStay
 
     ASSERT_TRUE(activate(beta));
     ASSERT_TRUE(gateIsGone());
-    EXPECT_TRUE(user.isIconic(alpha.window())) << "left behind the gate, hidden";
+    // The window manager iconifies on its own time, after the panel has gone.
+    EXPECT_TRUE(eventually([&] { return user.isIconic(alpha.window()); })) << "left behind the gate, hidden";
     EXPECT_EQ(controller->gatedIdentity().get(), std::nullopt);
   }
 }
