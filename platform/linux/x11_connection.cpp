@@ -180,13 +180,7 @@ bool X11Connection::isRegularWindow(xcb_window_t window) {
     }
     xcb_ewmh_get_atoms_reply_wipe(&types);
   }
-  xcb_ewmh_get_atoms_reply_t states{};
-  if (xcb_ewmh_get_wm_state_reply(&ewmh_, stateCookie, &states, nullptr)) {
-    for (std::uint32_t i = 0; i < states.atoms_len; ++i) {
-      if (states.atoms[i] == ewmh_._NET_WM_STATE_SKIP_TASKBAR) regular = false;
-    }
-    xcb_ewmh_get_atoms_reply_wipe(&states);
-  }
+  if (wmStateHolds(stateCookie, ewmh_._NET_WM_STATE_SKIP_TASKBAR)) regular = false;
   return regular;
 }
 
@@ -199,14 +193,16 @@ bool X11Connection::isIconic(xcb_window_t window) {
       iconic = *static_cast<const std::uint32_t*>(xcb_get_property_value(answer.get())) == XCB_ICCCM_WM_STATE_ICONIC;
     }
   }
-  xcb_ewmh_get_atoms_reply_t states{};
-  if (xcb_ewmh_get_wm_state_reply(&ewmh_, stateCookie, &states, nullptr)) {
-    for (std::uint32_t i = 0; i < states.atoms_len; ++i) {
-      if (states.atoms[i] == ewmh_._NET_WM_STATE_HIDDEN) iconic = true;
-    }
-    xcb_ewmh_get_atoms_reply_wipe(&states);
-  }
+  if (wmStateHolds(stateCookie, ewmh_._NET_WM_STATE_HIDDEN)) iconic = true;
   return iconic;
+}
+
+bool X11Connection::wmStateHolds(xcb_get_property_cookie_t cookie, xcb_atom_t state) {
+  xcb_ewmh_get_atoms_reply_t states{};
+  if (!xcb_ewmh_get_wm_state_reply(&ewmh_, cookie, &states, nullptr)) return false;
+  const bool holds = std::find(states.atoms, states.atoms + states.atoms_len, state) != states.atoms + states.atoms_len;
+  xcb_ewmh_get_atoms_reply_wipe(&states);
+  return holds;
 }
 
 std::optional<Rect> X11Connection::frameOf(xcb_window_t window) {

@@ -70,6 +70,8 @@ class X11Connection {
 
  private:
   X11Connection() = default;
+  // Whether the _NET_WM_STATE reply asked for with `cookie` holds `state`.
+  bool wmStateHolds(xcb_get_property_cookie_t cookie, xcb_atom_t state);
 
   xcb_connection_t* connection_ = nullptr;
   xcb_screen_t* screen_ = nullptr;

@@ -40,6 +40,15 @@ class CameraPreview : public QmlTest {
     return {Image(width, height, std::move(pixels)), std::chrono::steady_clock::now()};
   }
 
+  // A preview item with the given geometry, attached to the camera once access is granted.
+  ui::CameraPreviewItem* authorizedPreview(const QString& geometry) {
+    device->status = VideoAuthorizationStatus::authorized;
+    camera->refreshPermission();
+    auto* item = qobject_cast<ui::CameraPreviewItem*>(create("import Nivora\nCameraPreviewItem { " + geometry + " }"));
+    if (item) item->setCamera(bridge.get());
+    return item;
+  }
+
   std::shared_ptr<FakeCaptureDevice> device = std::make_shared<FakeCaptureDevice>();
   std::shared_ptr<CameraService> camera;
   std::unique_ptr<ui::CameraBridge> bridge;
@@ -59,13 +68,8 @@ TEST_F(CameraPreview, BridgePublishesThePermissionAndFrameArrival) {
 }
 
 TEST_F(CameraPreview, ShowsTheNewestFrameMirroredAndFillingTheItem) {
-  device->status = VideoAuthorizationStatus::authorized;
-  camera->refreshPermission();
-  auto* item = qobject_cast<ui::CameraPreviewItem*>(create(R"(
-    import Nivora
-    CameraPreviewItem { x: 100; y: 100; width: 400; height: 200 })"));
+  auto* item = authorizedPreview("x: 100; y: 100; width: 400; height: 200");
   ASSERT_TRUE(item);
-  item->setCamera(bridge.get());
   camera->start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return device->running; }, 20000));
 
@@ -87,13 +91,8 @@ TEST_F(CameraPreview, ShowsTheNewestFrameMirroredAndFillingTheItem) {
 }
 
 TEST_F(CameraPreview, DoesNotPileUpFramesTheGuiThreadHasNotTaken) {
-  device->status = VideoAuthorizationStatus::authorized;
-  camera->refreshPermission();
-  auto* item = qobject_cast<ui::CameraPreviewItem*>(create(R"(
-    import Nivora
-    CameraPreviewItem { width: 160; height: 120 })"));
+  auto* item = authorizedPreview("width: 160; height: 120");
   ASSERT_TRUE(item);
-  item->setCamera(bridge.get());
   // Frames put straight into the mailbox, as the camera's queue does, while the GUI thread is busy.
   for (int i = 0; i < 50; ++i) item->mailbox()->put(*splitFrame(16, 12).image);
   EXPECT_TRUE(QTest::qWaitFor([&] { return item->hasFrame(); }, 20000));
@@ -102,13 +101,8 @@ TEST_F(CameraPreview, DoesNotPileUpFramesTheGuiThreadHasNotTaken) {
 }
 
 TEST_F(CameraPreview, StopsReceivingOnceDetachedOrGone) {
-  device->status = VideoAuthorizationStatus::authorized;
-  camera->refreshPermission();
-  auto* item = qobject_cast<ui::CameraPreviewItem*>(create(R"(
-    import Nivora
-    CameraPreviewItem { width: 160; height: 120 })"));
+  auto* item = authorizedPreview("width: 160; height: 120");
   ASSERT_TRUE(item);
-  item->setCamera(bridge.get());
   camera->start();
   ASSERT_TRUE(QTest::qWaitFor([&] { return device->running; }, 20000));
   delete item;
