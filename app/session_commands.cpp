@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <expected>
 #include <optional>
 #include <ostream>
+#include <utility>
 
 #include "app/face_services.h"
 #include "darodo/unlock_view_model.h"
@@ -136,19 +138,33 @@ std::optional<Session> openSession(const SessionOptions& options, bool needsCame
 
 TimePoint deadlineAfter(double seconds) { return std::chrono::steady_clock::now() + nivora::seconds(seconds); }
 
-int enroll(std::span<const std::string> arguments, Streams streams) {
+// How every camera command begins: --help, the options (with the command's own default timeout),
+// then the session. When the command ends there, the error is its exit code.
+std::expected<std::pair<SessionOptions, Session>, int> beginCameraCommand(std::span<const std::string> arguments,
+                                                                          double defaultTimeoutSeconds,
+                                                                          const char* usage, Streams streams) {
   if (wantsHelp(arguments)) {
-    streams.out << enrollUsage;
-    return success;
+    streams.out << usage;
+    return std::unexpected(success);
   }
   SessionOptions options;
-  options.timeoutSeconds = 120;
-  if (auto problem = parseOptions(arguments, options)) return reportUsageError(streams, *problem, enrollUsage);
+  options.timeoutSeconds = defaultTimeoutSeconds;
+  if (auto problem = parseOptions(arguments, options)) {
+    return std::unexpected(reportUsageError(streams, *problem, usage));
+  }
   auto session = openSession(options, true, streams);
-  if (!session) return failure;
+  if (!session) return std::unexpected(failure);
+  return std::pair{std::move(options), std::move(*session)};
+}
 
-  auto enrollment = EnrollmentViewModel::create(session->camera, session->store, session->face.featurePrintService,
-                                                session->face.makeAnalyzer, session->clock);
+int enroll(std::span<const std::string> arguments, Streams streams) {
+  auto begun = beginCameraCommand(arguments, 120, enrollUsage, streams);
+  if (!begun) return begun.error();
+  const SessionOptions& options = begun->first;
+  Session& session = begun->second;
+
+  auto enrollment = EnrollmentViewModel::create(session.camera, session.store, session.face.featurePrintService,
+                                                session.face.makeAnalyzer, session.clock);
   std::optional<FaceGuidance> shownGuidance;
   std::vector<Subscription> subscriptions;
   subscriptions.push_back(enrollment->guidance().subscribe([&](const FaceGuidance& guidance) {
@@ -167,11 +183,11 @@ int enroll(std::span<const std::string> arguments, Streams streams) {
   auto direction = enrollment->sampleCount().subscribe([&](const int& count) {
     if (count < EnrollmentViewModel::requiredSamples) {
       // The instruction for the next sample, once the count is stored.
-      session->loop->post([&] { streams.out << enrollment->poseInstruction() << std::endl; });
+      session.loop->post([&] { streams.out << enrollment->poseInstruction() << std::endl; });
     }
   });
   enrollment->start();
-  const bool finished = session->loop->runUntil(
+  const bool finished = session.loop->runUntil(
       [&] {
         return enrollment->isComplete().get() ||
                (enrollment->sampleCount().get() == EnrollmentViewModel::requiredSamples && !enrollment->isRunning());
@@ -191,20 +207,15 @@ int enroll(std::span<const std::string> arguments, Streams streams) {
 }
 
 int verify(std::span<const std::string> arguments, Streams streams) {
-  if (wantsHelp(arguments)) {
-    streams.out << verifyUsage;
-    return success;
-  }
-  SessionOptions options;
-  options.timeoutSeconds = 20;
-  if (auto problem = parseOptions(arguments, options)) return reportUsageError(streams, *problem, verifyUsage);
-  auto session = openSession(options, true, streams);
-  if (!session) return failure;
+  auto begun = beginCameraCommand(arguments, 20, verifyUsage, streams);
+  if (!begun) return begun.error();
+  const SessionOptions& options = begun->first;
+  Session& session = begun->second;
 
   const JsonPreferences preferences(JsonPreferences::defaultPath());
   auto verification =
-      UnlockViewModel::create(session->camera, session->store, session->face.featurePrintService,
-                              session->face.makeAnalyzer, UnlockViewModel::defaultPolicy(preferences), session->clock);
+      UnlockViewModel::create(session.camera, session.store, session.face.featurePrintService,
+                              session.face.makeAnalyzer, UnlockViewModel::defaultPolicy(preferences), session.clock);
   std::vector<Subscription> subscriptions;
   std::optional<UnlockState> shownState;
   subscriptions.push_back(verification->state().subscribe([&](const UnlockState& state) {
@@ -221,7 +232,7 @@ int verify(std::span<const std::string> arguments, Streams streams) {
 
   verification->start();
   if (verification->isRunning()) {
-    session->loop->runUntil([&] { return verification->unlocked().get(); }, deadlineAfter(options.timeoutSeconds));
+    session.loop->runUntil([&] { return verification->unlocked().get(); }, deadlineAfter(options.timeoutSeconds));
   }
   verification->stop();
   if (verification->unlocked().get()) {
